@@ -1,0 +1,138 @@
+#include "files/bmp_reader.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "state/errors.h"
+#include "state/working_state.h"
+
+namespace zorn {
+namespace {
+
+constexpr long long kHeaderBytes = 54;
+constexpr std::size_t kStreamBuffer = 1 << 20;
+constexpr char kMarker[] = "3D_file";
+constexpr long long kTrailerHead = 10;  // marker, format, maximum depth, scale
+
+std::int32_t Int32At(const std::uint8_t* b) {
+  const std::uint32_t v = std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 |
+                          std::uint32_t{b[2]} << 16 | std::uint32_t{b[3]} << 24;
+  return static_cast<std::int32_t>(v);
+}
+std::uint16_t UInt16At(const std::uint8_t* b) {
+  return static_cast<std::uint16_t>(b[0] | b[1] << 8);
+}
+
+std::string Size(long long w, long long h) {
+  return std::to_string(w) + " × " + std::to_string(h);
+}
+
+}  // namespace
+
+BmpReader::Status BmpReader::Refuse(std::string reason) {
+  reason_ = std::move(reason);
+  file_.reset();
+  return Status::Refused;
+}
+
+BmpReader::Status BmpReader::Open(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return Refuse(SystemReason(errno));
+  if (S_ISDIR(info.st_mode)) return Refuse(SystemReason(EISDIR));
+  file_.reset(std::fopen(path.c_str(), "rb"));
+  if (!file_) return Refuse(SystemReason(errno));
+  buffer_.resize(kStreamBuffer);
+  std::setvbuf(file_.get(), buffer_.data(), _IOFBF, buffer_.size());
+  fileSize_ = static_cast<long long>(info.st_size);
+
+  std::uint8_t header[kHeaderBytes];
+  if (fileSize_ < kHeaderBytes || !ReadAt(0, header, sizeof header))
+    return Refuse("файл слишком короткий для заголовка BMP (" + std::to_string(fileSize_) +
+                  " байт, нужно не меньше 54)");
+  if (header[0] != 'B' || header[1] != 'M') return Refuse("это не файл BMP (нет подписи «BM»)");
+
+  const std::int32_t infoSize = Int32At(header + 14);
+  const int bitCount = UInt16At(header + 28);
+  const std::int32_t compression = Int32At(header + 30);
+  if (infoSize < 40)
+    return Refuse("заголовок BMP устаревшего формата (" + std::to_string(infoSize) +
+                  " байт) не поддерживается");
+  if (bitCount != 24 || compression != 0)
+    return Refuse("поддерживаются только несжатые 24-битные BMP, а в файле " +
+                  std::to_string(bitCount) + " бит на точку" +
+                  (compression != 0 ? ", сжатие " + std::to_string(compression) : ""));
+
+  width_ = Int32At(header + 18);
+  height_ = Int32At(header + 22);
+  if (width_ < 1 || height_ < 1)
+    return Refuse("ширина и высота должны быть не меньше 1, а в файле " + Size(width_, height_));
+  if (width_ > kMaxWidth || height_ > kMaxHeight) {
+    reason_ = "размер " + Size(width_, height_) + " больше наибольшего принимаемого " +
+              Size(kMaxWidth, kMaxHeight);
+    file_.reset();
+    return Status::TooLarge;
+  }
+
+  dataOffset_ = static_cast<std::uint32_t>(Int32At(header + 10));
+  if (dataOffset_ < kHeaderBytes)
+    return Refuse("данные точек начинаются внутри заголовка (смещение " +
+                  std::to_string(dataOffset_) + ")");
+  const long long needed = TrailerOffset();
+  if (fileSize_ < needed)
+    return Refuse("файл короче, чем обещает его заголовок (" + std::to_string(fileSize_) +
+                  " байт вместо " + std::to_string(needed) + ")");
+  if (std::fseek(file_.get(), static_cast<long>(dataOffset_), SEEK_SET) != 0)
+    return Refuse(SystemReason(errno));
+  return Status::Ok;
+}
+
+long long BmpReader::TrailerOffset() const {
+  return dataOffset_ + static_cast<long long>(RowBytes()) * height_;
+}
+
+bool BmpReader::ReadAt(long long offset, std::uint8_t* bytes, std::size_t count) {
+  return std::fseek(file_.get(), static_cast<long>(offset), SEEK_SET) == 0 &&
+         std::fread(bytes, 1, count, file_.get()) == count;
+}
+
+void BmpReader::ReadRow(std::uint8_t* row) {
+  // Open() has checked that every row is in the file; a read that still comes
+  // up short (the file shrank meanwhile) leaves zeros rather than garbage.
+  const std::size_t got = std::fread(row, 1, RowBytes(), file_.get());
+  if (got < RowBytes()) std::memset(row + got, 0, RowBytes() - got);
+}
+
+BmpReader::Trailer BmpReader::ProbeTrailer() {
+  const long long here = std::ftell(file_.get());
+  const long long at = TrailerOffset();
+  std::uint8_t head[kTrailerHead];
+  Trailer result = Trailer::None;
+  // A marker cut short is simply no marker: the picture alone is taken.
+  const long long available = fileSize_ - at;
+  const std::size_t headBytes = static_cast<std::size_t>(std::min(available, kTrailerHead));
+  if (headBytes >= 8 && ReadAt(at, head, headBytes) &&
+      std::memcmp(head, kMarker, 7) == 0 && head[7] == 1) {
+    const long long samples = static_cast<long long>(width_) * height_;
+    result = available >= kTrailerHead + samples ? Trailer::Valid : Trailer::Truncated;
+  }
+  std::fseek(file_.get(), static_cast<long>(here), SEEK_SET);
+  if (result == Trailer::Truncated)
+    reason_ = "глубина в файле 3Dbmp обрывается: нужно " +
+              std::to_string(static_cast<long long>(width_) * height_) + " байт глубины, а есть " +
+              std::to_string(std::max(0LL, available - kTrailerHead));
+  return result;
+}
+
+void BmpReader::SeekSamples() {
+  std::fseek(file_.get(), static_cast<long>(TrailerOffset() + kTrailerHead), SEEK_SET);
+}
+
+void BmpReader::ReadSamples(std::uint8_t* samples, std::size_t count) {
+  const std::size_t got = std::fread(samples, 1, count, file_.get());
+  if (got < count) std::memset(samples + got, 0, count - got);
+}
+
+}  // namespace zorn

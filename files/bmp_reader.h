@@ -1,0 +1,64 @@
+#pragma once
+// The one reader of BMP files: frames, pictures with depth and depth maps all
+// come through here.  Open() checks everything it can before a single pixel
+// is taken, so a refused file never changes the working state.
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zorn {
+
+class BmpReader {
+ public:
+  enum class Status {
+    Ok,        // every row is there; read on
+    TooLarge,  // a well-formed header, but beyond 2048 x 1536: nothing is taken
+    Refused,   // unusable; Reason() says why
+  };
+  enum class Trailer {
+    None,       // no depth trailer, or a wrong marker or format number
+    Valid,      // marker, format 1 and every depth sample are there
+    Truncated,  // right marker and format, but the samples are cut short
+  };
+
+  Status Open(const std::string& path);
+  const std::string& Reason() const { return reason_; }
+
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  // Bytes of one stored row: three per pixel, padded to a multiple of four.
+  std::size_t RowBytes() const { return RowBytesFor(width_); }
+  static std::size_t RowBytesFor(int width) {
+    return (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
+  }
+
+  // Reads the next row, bottom row first, padding included.
+  void ReadRow(std::uint8_t* row);
+
+  // Looks for the depth trailer behind the last row without moving on.
+  Trailer ProbeTrailer();
+  // Positions the reader at the first depth sample of a valid trailer.
+  void SeekSamples();
+  void ReadSamples(std::uint8_t* samples, std::size_t count);
+
+ private:
+  struct FileCloser {
+    void operator()(std::FILE* f) const noexcept { std::fclose(f); }
+  };
+  Status Refuse(std::string reason);
+  bool ReadAt(long long offset, std::uint8_t* bytes, std::size_t count);
+  long long TrailerOffset() const;
+
+  std::unique_ptr<std::FILE, FileCloser> file_;
+  std::vector<char> buffer_;
+  std::string reason_;
+  long long fileSize_ = 0;
+  long long dataOffset_ = 0;
+  int width_ = 0;
+  int height_ = 0;
+};
+
+}  // namespace zorn

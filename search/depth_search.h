@@ -1,0 +1,69 @@
+#pragma once
+// The depth search, row by row: an engine chooses the offsets of a row, and
+// each choice becomes a depth and a live grey pixel.
+
+#include <memory>
+#include <vector>
+
+#include "search/search_area.h"
+#include "state/working_state.h"
+
+namespace zorn {
+
+inline constexpr int kLongestSearch = 148;
+inline constexpr char kRefusalCaption[] = "Отмена";
+inline constexpr char kTooLongMessage[] = "Максимальное смещение превысило 149 точек";
+inline constexpr char kEmptyMessage[] =
+    "Ближнее смещение совпадает с дальним: область поиска пуста";
+
+enum class Engine { Fast, Literal };
+
+enum class SearchVerdict { Accepted, TooLong, Empty };
+
+// Length D of the search area: the distance of the near offset from the far
+// one.  Any far and near values are judged without overflow.
+int SearchLength(const WorkingState& state);
+SearchVerdict JudgeSearchLength(int length);
+
+// Values fixed when a search starts.
+struct SearchPlan {
+  int length = 0;      // D
+  int contrast = 0;    // K = 255 / D, for the live pixels
+  int brightness = 0;  // B
+  int radius = 0;      // R
+  // Rows searched, counted from the bottom: radius .. FrameHeight - radius - 2.
+  int FirstRow() const { return radius; }
+  int LastRow(const WorkingState& state) const { return state.FrameHeight - radius - 2; }
+};
+
+SearchPlan PlanSearch(int length, int brightness, int radius);
+
+// Chooses the offsets of searched rows, asked in increasing order.
+class RowSearch {
+ public:
+  virtual ~RowSearch() = default;
+  virtual void Row(int y, Offset* chosen) = 0;
+};
+
+std::unique_ptr<RowSearch> MakeRowSearch(WorkingState& state, const SearchPlan& plan, Engine engine,
+                                         int threads);
+
+// One search: the carried offset starts at the far offset, so pixels that no
+// candidate has won yet count as far as the far feature.
+class DepthSearch {
+ public:
+  DepthSearch(WorkingState& state, const SearchPlan& plan, Engine engine, int threads);
+  // Searches row y and stores its depths and grey pixels; rows in increasing order.
+  void SearchRow(int y);
+
+ private:
+  WorkingState& state_;
+  SearchPlan plan_;
+  std::unique_ptr<RowSearch> rows_;
+  std::vector<Offset> chosen_;
+};
+
+// Stores the depths of one row chosen by an engine and paints them.
+void StoreSearchedRow(WorkingState& state, const SearchPlan& plan, int y, const Offset* chosen);
+
+}  // namespace zorn

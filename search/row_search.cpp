@@ -1,0 +1,26 @@
+#include "search/depth_search.h"
+#include "search/match_row.h"
+
+namespace zorn {
+namespace {
+
+class LiteralRowSearch final : public RowSearch {
+ public:
+  LiteralRowSearch(WorkingState& state, const SearchPlan& plan)
+      : state_(state), radius_(plan.radius), carried_{state.FarX, state.FarY} {}
+  void Row(int y, Offset* chosen) override { MatchRow(state_, y, radius_, carried_, chosen); }
+
+ private:
+  WorkingState& state_;
+  int radius_;
+  Offset carried_;
+};
+
+}  // namespace
+
+std::unique_ptr<RowSearch> MakeRowSearch(WorkingState& state, const SearchPlan& plan, Engine,
+                                         int) {
+  return std::make_unique<LiteralRowSearch>(state, plan);
+}
+
+}  // namespace zorn

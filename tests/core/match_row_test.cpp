@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "search/match_row.h"
+#include "support/fixtures.h"
+
+namespace zorn {
+namespace {
+
+using test::Picture;
+
+struct Area {
+  Offset far;
+  Offset near;
+};
+
+std::unique_ptr<WorkingState> StateWith(const Picture& left, const Picture& right, Area area) {
+  auto state = std::make_unique<WorkingState>();
+  test::PutFrame(*state, true, left);
+  test::PutFrame(*state, false, right);
+  state->FarX = area.far.x;
+  state->FarY = area.far.y;
+  state->NearX = area.near.x;
+  state->NearY = area.near.y;
+  SetSteps(*state);
+  return state;
+}
+
+std::vector<Offset> Match(WorkingState& state, int y, int radius, Offset& carried) {
+  std::vector<Offset> chosen(state.FrameWidth);
+  MatchRow(state, y, radius, carried, chosen.data());
+  return chosen;
+}
+
+Picture Uniform(int w, int h, std::uint8_t b, std::uint8_t g, std::uint8_t r) {
+  Picture p{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h * 3)};
+  for (std::size_t i = 0; i < p.bgr.size(); i += 3) {
+    p.bgr[i] = b;
+    p.bgr[i + 1] = g;
+    p.bgr[i + 2] = r;
+  }
+  return p;
+}
+
+TEST(PixelCost, BrightnessCountsOnceColourAgainstGreen) {
+  const std::int16_t grey[3] = {10, 10, 10};
+  const std::int16_t brighter[3] = {30, 30, 30};
+  const std::int16_t green[3] = {0, 255, 0};
+  const std::int16_t magenta[3] = {255, 0, 255};
+  EXPECT_EQ(PixelCost(brighter, grey), 20);
+  EXPECT_EQ(PixelCost(green, magenta), 1275);
+}
+
+TEST(MatchRow, IdenticalFramesChooseTheFarOffset) {
+  const Picture frame = test::NoisePicture(24, 16, 1);
+  auto state = StateWith(frame, frame, {{0, 0}, {3, 2}});
+  Offset carried{0, 0};
+  for (int radius : {0, 1, 3}) {
+    for (Offset o : Match(*state, 7, radius, carried)) EXPECT_EQ(o, (Offset{0, 0})) << radius;
+  }
+}
+
+TEST(MatchRow, FindsAKnownShift) {
+  const Picture left = test::NoisePicture(40, 24, 2);
+  const Picture right = test::Shifted(left, 4, 1, 3);
+  auto state = StateWith(left, right, {{0, 0}, {6, 3}});
+  Offset carried{0, 0};
+  const int radius = 2;
+  const auto chosen = Match(*state, 10, radius, carried);
+  // Where the whole window can be compared at the true offset.
+  for (int x = 2 * radius; x <= 40 - radius - 2 - 4 - radius; ++x) EXPECT_EQ(chosen[x], (Offset{4, 1})) << x;
+}
+
+TEST(MatchRow, DisplacedRowOutsideTheFrameNeverWins) {
+  // Candidate (0, 3) would match perfectly, but its rows leave the frame.
+  const Picture left = test::NoisePicture(20, 12, 4);
+  const Picture right = test::Shifted(left, 0, 3, 5);
+  auto state = StateWith(left, right, {{0, 3}, {0, 3}});
+  Offset carried{9, 9};
+  for (Offset o : Match(*state, 8, 1, carried)) EXPECT_EQ(o, (Offset{9, 9}));
+}
+
+TEST(MatchRow, RadiusZeroComparesColumnsUpToWidthMinusTwo) {
+  const Picture frame = test::NoisePicture(10, 4, 6);
+  auto state = StateWith(frame, frame, {{0, 0}, {0, 0}});
+  Offset carried{5, 5};
+  const auto chosen = Match(*state, 1, 0, carried);
+  for (int x = 0; x <= 8; ++x) EXPECT_EQ(chosen[x], (Offset{0, 0}));
+  // Column W-1 is never valid: the last pixel keeps what its neighbour chose.
+  EXPECT_EQ(chosen[9], (Offset{0, 0}));
+  EXPECT_EQ(carried, (Offset{0, 0}));
+}
+
+TEST(MatchRow, TiesFavourTheFarEndInEitherDirection) {
+  const Picture grey = Uniform(30, 12, 90, 90, 90);
+  for (Area area : {Area{{5, 0}, {2, 0}}, Area{{2, 0}, {5, 0}}, Area{{0, -1}, {0, 1}}}) {
+    auto state = StateWith(grey, grey, area);
+    Offset carried{0, 0};
+    const auto chosen = Match(*state, 5, 1, carried);
+    EXPECT_EQ(chosen[10], area.far);
+  }
+}
+
+TEST(MatchRow, LargeColumnCostsComeBackFromTheCacheUnchanged) {
+  // Every compared pixel costs 1275, so a 27-pixel column costs 34425, more
+  // than fits a signed 16-bit entry.  Such windows must never beat the bound.
+  const Picture right = Uniform(40, 30, 0, 255, 0);
+  const Picture left = Uniform(40, 30, 255, 0, 255);
+  auto state = StateWith(left, right, {{0, 0}, {1, 0}});
+  const int radius = 13;
+  Offset carried{7, 7};
+  for (Offset o : Match(*state, 14, radius, carried)) EXPECT_EQ(o, (Offset{7, 7}));
+  EXPECT_EQ(state->CostCache[WorkingState::CacheIndex(13, 0, 0)], 34425);
+}
+
+TEST(MatchRow, CarriedOffsetSurvivesPixelsAndRowsWithoutAWinner) {
+  const Picture frame = test::NoisePicture(12, 10, 7);
+  auto state = StateWith(frame, frame, {{0, 0}, {0, 5}});
+  Offset carried{0, 0};
+  // Row 3: the candidates with rows inside the frame compete; (0, 0) wins.
+  Match(*state, 3, 0, carried);
+  EXPECT_EQ(carried, (Offset{0, 0}));
+  // From row 4 on, with far (0, 5) only, nothing is comparable.
+  state->FarY = 5;
+  const auto chosen = Match(*state, 4, 0, carried);
+  for (Offset o : chosen) EXPECT_EQ(o, (Offset{0, 0}));
+}
+
+}  // namespace
+}  // namespace zorn

@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "search/depth_search.h"
+#include "support/fixtures.h"
+#include "view/depth_render.h"
+
+namespace zorn {
+namespace {
+
+TEST(SearchLength, AcceptsUpTo148AndRefusesTheRest) {
+  struct Case {
+    Offset far, near;
+    int length;
+    SearchVerdict verdict;
+  };
+  const Case cases[] = {
+      {{0, 0}, {104, 104}, 147, SearchVerdict::Accepted},
+      {{0, 0}, {105, 105}, 148, SearchVerdict::Accepted},
+      {{0, 0}, {148, 1}, 148, SearchVerdict::Accepted},
+      {{0, 0}, {149, 0}, 149, SearchVerdict::TooLong},
+      {{0, 0}, {106, 106}, 149, SearchVerdict::TooLong},
+      {{2, 0}, {10, 0}, 8, SearchVerdict::Accepted},
+      {{7, -3}, {7, -3}, 0, SearchVerdict::Empty},
+      // Squares that overflow 32 bits, and differences that overflow too.
+      {{0, 0}, {65536, 65536}, 92681, SearchVerdict::TooLong},
+      {{INT_MIN, INT_MIN}, {INT_MAX, INT_MAX}, INT_MAX, SearchVerdict::TooLong},
+  };
+  WorkingState state;
+  for (const Case& c : cases) {
+    state.FarX = c.far.x;
+    state.FarY = c.far.y;
+    state.NearX = c.near.x;
+    state.NearY = c.near.y;
+    EXPECT_EQ(SearchLength(state), c.length) << c.near.x << "," << c.near.y;
+    EXPECT_EQ(JudgeSearchLength(SearchLength(state)), c.verdict);
+  }
+}
+
+TEST(DepthSearch, StoresDepthsAndLiveGreyWithTheStartContrast) {
+  // far (2, 0), near (10, 0): D = 8, K = 31; depth 8 paints 248, depth 0 paints 0.
+  WorkingState state;
+  const auto left = test::NoisePicture(40, 12, 11);
+  test::PutFrame(state, true, left);
+  test::PutFrame(state, false, test::Shifted(left, 10, 0, 12));
+  SetupDepthBitmap(state, 40, 12);
+  state.FarX = 2;
+  state.NearX = 10;
+  SetSteps(state);
+  const SearchPlan plan = PlanSearch(SearchLength(state), 0, 1);
+  EXPECT_EQ(plan.contrast, 31);
+  DepthSearch search(state, plan, Engine::Literal, 1);
+  search.SearchRow(5);
+  EXPECT_EQ(state.Depth(5, 5), 8);
+  EXPECT_EQ(state.DepthPixels[(12 - 1 - 5) * 40 + 5], 248u * 65793u);
+}
+
+TEST(DepthSearch, FirstPixelsWithoutAWinnerGetDepthZero) {
+  WorkingState state;
+  const auto frame = test::NoisePicture(16, 12, 13);
+  test::PutFrame(state, true, frame);
+  test::PutFrame(state, false, frame);
+  SetupDepthBitmap(state, 16, 12);
+  state.FarY = -40;  // no candidate row lies inside the frame
+  state.NearY = -45;
+  SetSteps(state);
+  for (int x = 0; x < 16; ++x) state.Depth(x, 4) = 77;
+  DepthSearch search(state, PlanSearch(SearchLength(state), 0, 1), Engine::Literal, 1);
+  search.SearchRow(4);
+  for (int x = 0; x < 16; ++x) EXPECT_EQ(state.Depth(x, 4), 0);
+}
+
+TEST(GreyLevels, FollowBrightnessAndContrast) {
+  struct Case {
+    int depth, brightness, contrast;
+    unsigned grey;
+  };
+  const Case cases[] = {
+      {0, 0, 1, 0},     {37, 0, 1, 37},    {300, 0, 1, 255}, {20, 20, 10, 0},
+      {30, 20, 10, 100}, {46, 20, 10, 255}, {-5, 0, 100, 0},  {10, 10, 12, 0},
+      {20, 10, 12, 120}, {8, 0, 31, 248},   {INT_MAX, 0, 255, 255},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(GreyWord(c.depth, c.brightness, c.contrast), c.grey * 65793u) << c.depth;
+  EXPECT_EQ(GreyWord(255, 0, 1), 0x00FFFFFFu);
+  EXPECT_EQ(GreyWord(1, 0, 1), 0x00010101u);
+}
+
+TEST(Rendering, PaintsTopDownAndNeverBeyondThePicture) {
+  WorkingState state;
+  state.Depth(0, 0) = 255;  // bottom-left
+  state.Depth(0, 239) = 1;  // top-left
+  RenderDepthRows(state, 0, 1);
+  EXPECT_EQ(state.DepthPixels[239 * 320], 0x00FFFFFFu);
+  EXPECT_EQ(state.DepthPixels[0], 0x00010101u);
+  // A frame size larger than the picture (a left frame of another size was
+  // loaded) paints only what fits.
+  state.FrameWidth = 2048;
+  state.FrameHeight = 1536;
+  RenderDepthRows(state, 0, 1);
+  EXPECT_EQ(state.DepthBitmap->PixelCount(), 320u * 240u);
+}
+
+}  // namespace
+}  // namespace zorn
