@@ -43,7 +43,9 @@ Picture Shifted(const Picture& left, int dx, int dy, std::uint32_t seed) {
 std::vector<std::uint8_t> BmpBytes(const Picture& picture, const BmpLayout& layout) {
   const std::size_t rowBytes = (static_cast<std::size_t>(picture.width) * 3 + 3) / 4 * 4;
   const std::size_t pixels = rowBytes * picture.height;
-  std::vector<std::uint8_t> out(layout.dataOffset + pixels, 0);
+  // Pixels go where the header says, but never over the header itself.
+  const std::size_t start = std::max<std::size_t>(layout.dataOffset, 54);
+  std::vector<std::uint8_t> out(start + pixels, 0);
   out[0] = static_cast<std::uint8_t>(layout.signature[0]);
   out[1] = static_cast<std::uint8_t>(layout.signature[1]);
   Put32(out, 2, static_cast<std::uint32_t>(out.size()));
@@ -57,7 +59,7 @@ std::vector<std::uint8_t> BmpBytes(const Picture& picture, const BmpLayout& layo
   Put32(out, 30, static_cast<std::uint32_t>(layout.compression));
   Put32(out, 34, static_cast<std::uint32_t>(pixels));
   for (int y = 0; y < picture.height; ++y)
-    std::copy_n(picture.At(0, y), picture.width * 3, out.begin() + layout.dataOffset + y * rowBytes);
+    std::copy_n(picture.At(0, y), picture.width * 3, out.begin() + start + y * rowBytes);
   return out;
 }
 
