@@ -1,0 +1,125 @@
+#include "cli/run.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+
+#include "cli/exit_codes.h"
+#include "cli/load_pair.h"
+#include "cli/progress_bar.h"
+#include "cli/summary.h"
+#include "files/bmp_export.h"
+#include "state/errors.h"
+
+namespace zorn::cli {
+namespace {
+
+std::string OffsetText(Offset o) { return std::to_string(o.x) + "," + std::to_string(o.y); }
+
+// The search area as the window's Start judges it; brightness 0 only shapes
+// the live grey pixels, which no file carries.
+SearchPlan PlanFor(WorkingState& state, const CliOptions& options) {
+  state.FarX = options.far.x;
+  state.FarY = options.far.y;
+  state.NearX = options.near.x;
+  state.NearY = options.near.y;
+  SetSteps(state);
+  const int length = SearchLength(state);
+  const SearchVerdict verdict = JudgeSearchLength(length);
+  if (verdict != SearchVerdict::Accepted)
+    throw CliError(kSearchRefused,
+                   std::string(verdict == SearchVerdict::TooLong ? kTooLongMessage : kEmptyMessage) +
+                       " (дальнее " + OffsetText(options.far) + ", ближнее " +
+                       OffsetText(options.near) + ", длина " + std::to_string(length) + ")");
+  return PlanSearch(length, 0, options.radius);
+}
+
+struct Output {
+  ExportMode mode;
+  std::string file;
+};
+
+std::vector<Output> RequestedOutputs(const CliOptions& options) {
+  std::vector<Output> outputs;
+  if (options.depthMapFile) outputs.push_back({ExportMode::DepthMap, *options.depthMapFile});
+  if (options.picture3dFile) outputs.push_back({ExportMode::Picture3D, *options.picture3dFile});
+  return outputs;
+}
+
+// Refuses before the search what would only fail after it: a width the
+// frames cannot be written at, or a folder the file cannot be created in.
+void CheckOutputs(const WorkingState& state, const std::vector<Output>& outputs, int width) {
+  for (const Output& out : outputs) {
+    if (const auto why = CheckOutputWidth(state, width, out.mode))
+      throw CliError(kBadArguments, "--width: " + *why);
+    const std::filesystem::path folder = std::filesystem::path(out.file).parent_path();
+    const std::string folderName = folder.empty() ? "." : folder.string();
+    if (::access(folderName.c_str(), W_OK | X_OK) != 0)
+      throw CliError(kOutputFailed, "Не удалось сохранить «" + out.file + "»: " + SystemReason(errno));
+  }
+}
+
+SearchSummary Search(WorkingState& state, const SearchPlan& plan, const CliOptions& options) {
+  SearchSummary summary{state.FrameWidth, state.FrameHeight, options.far, options.near,
+                        plan.length,      options.engine,   options.threads};
+  const int first = plan.FirstRow();
+  const int last = plan.LastRow(state);
+  ProgressBar progress(!options.quiet && StderrIsTerminal(), first, last);
+  const auto start = std::chrono::steady_clock::now();
+  DepthSearch search(state, plan, options.engine, options.threads);
+  for (int y = first; y <= last; ++y) {
+    progress.BeforeRow(y);
+    search.SearchRow(y);
+  }
+  summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  progress.Finish();
+  summary.rowsSearched = std::max(0, last - first + 1);
+  return summary;
+}
+
+// The window's writer asks for Edit15 after the picture; here the value is fixed.
+class FixedMaxDepth final : public ExportHooks {
+ public:
+  explicit FixedMaxDepth(int maxDepth) : maxDepth_(maxDepth) {}
+  void Progress(int) override {}
+  int MaxDepth() override { return maxDepth_; }
+
+ private:
+  int maxDepth_;
+};
+
+void WriteOutputs(WorkingState& state, const std::vector<Output>& outputs, int width, int maxDepth) {
+  FixedMaxDepth hooks(maxDepth);
+  for (const Output& out : outputs) {
+    try {
+      WriteBmpFile(state, out.mode, width, out.file, hooks);
+    } catch (const SaveError& e) {
+      throw CliError(kOutputFailed, e.what());
+    }
+  }
+}
+
+}  // namespace
+
+int Run(const CliOptions& options) {
+  try {
+    WorkingState state;
+    LoadPair(state, options.left, options.right);
+    const SearchPlan plan = PlanFor(state, options);
+    const std::vector<Output> outputs = RequestedOutputs(options);
+    const int width = options.width.value_or(state.FrameWidth);
+    CheckOutputs(state, outputs, width);
+    const SearchSummary summary = Search(state, plan, options);
+    WriteOutputs(state, outputs, width, options.maxDepth.value_or(plan.length));
+    std::fprintf(stderr, "%s\n", SummaryLine(summary).c_str());
+    return kDone;
+  } catch (const CliError& e) {
+    std::fprintf(stderr, "zorn-cli: %s\n", e.what());
+    return e.code();
+  }
+}
+
+}  // namespace zorn::cli
