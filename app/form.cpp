@@ -1,0 +1,148 @@
+#include "app/form.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabWidget>
+#include <array>
+
+#include "app/cgauge.h"
+#include "app/control.h"
+#include "app/cspin_edit.h"
+#include "app/stretch_image.h"
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+std::function<std::uint32_t()> MillisecondClock() {
+  auto clock = std::make_shared<QElapsedTimer>();
+  clock->start();
+  return [clock] { return static_cast<std::uint32_t>(clock->elapsed()); };
+}
+
+}  // namespace
+
+TForm1::TForm1(zorn::UiSeam& seam, QWidget* parent)
+    : QWidget(parent), TickCount(MillisecondClock()), seam_(seam) {
+  Form1 = this;
+  BuildWindow();
+  setFixedSize(1016, 538);
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
+
+  MaxFrameWidth = zorn::kMaxWidth;
+  MaxFrameHeight = zorn::kMaxHeight;
+  Label1->setText(QStringLiteral("Загрузите до "));
+  Label1->setText(Label1->text() + QString::number(MaxFrameWidth));
+  Label1->setText(Label1->text() + QStringLiteral(" >< "));
+  Label1->setText(Label1->text() + QString::number(MaxFrameHeight));
+  Label1->setText(Label1->text() + QStringLiteral(" .bmp"));
+  FrameWidth = 320;
+  FrameHeight = 240;
+  zorn::SetupDepthBitmap(*this, FrameWidth, FrameHeight);
+  LeftScale = 1.0f;
+  RightScale = 1.0f;
+  DepthScale = 1.0f;
+  ResetCrosshair(Image3, Edit4, Edit5);
+  ResetCrosshair(Image4, Edit8, Edit9);
+  ResetCrosshair(Image6, Edit12, Edit13);
+  Edit15->setText(QStringLiteral("30"));
+  PageControl1->setCurrentWidget(TabSheet1);
+  FarX = 0;
+  FarY = 0;
+  NearX = 0;
+  NearY = 0;
+  StepX = 1;
+  StepY = 1;
+
+  ConnectEvents();
+}
+
+TForm1::~TForm1() {
+  if (Form1 == this) Form1 = nullptr;
+}
+
+// The marker at the top-left corner of its view, aimed at the top-left pixel.
+void TForm1::ResetCrosshair(QLabel* crosshair, QLineEdit* aimX, QLineEdit* aimY) {
+  zorn::SetLeft(crosshair, -7);
+  zorn::SetTop(crosshair, -7);
+  aimX->setText(QStringLiteral("1"));
+  aimY->setText(QString::number(FrameHeight));
+}
+
+namespace {
+
+std::array<QWidget*, 17> ActionControls(const TForm1& f) {
+  return {f.Button1,  f.Button2,    f.Button7,  f.CSpinEdit9, f.CSpinEdit10, f.Button8,
+          f.Button9,  f.CSpinEdit11, f.CSpinEdit12, f.Button10, f.CSpinEdit2, f.Button17,
+          f.Button18, f.Button19,   f.Button14, f.CSpinEdit6, f.Button13};
+}
+
+}  // namespace
+
+void TForm1::LockControls() {
+  for (QWidget* control : ActionControls(*this)) control->setEnabled(false);
+}
+
+void TForm1::UnlockControls() {
+  for (QWidget* control : ActionControls(*this)) control->setEnabled(true);
+}
+
+void TForm1::StartProgressTiming() { LastPump = TickCount(); }
+
+void TForm1::PumpProgress(TCGauge* gauge, int position, int intervalMs) {
+  gauge->SetProgress(position);
+  const std::uint32_t now = TickCount();
+  // Signed, so that the wrap of the tick count after 49.7 days is harmless.
+  if (static_cast<std::int32_t>(now - LastPump) > intervalMs) {
+    LastPump = now;
+    QCoreApplication::processEvents();
+  }
+}
+
+QImage TForm1::DepthImage() const {
+  return QImage(reinterpret_cast<const uchar*>(DepthPixels), DepthBitmap->Width(),
+                DepthBitmap->Height(), DepthBitmap->Width() * 4, QImage::Format_RGB32);
+}
+
+void TForm1::ShowDepthPicture() { Image5->DrawAtOrigin(DepthImage()); }
+
+void TForm1::RunGuarded(const std::function<void()>& body) noexcept {
+  try {
+    body();
+  } catch (...) {
+    ShowException(std::current_exception());
+  }
+}
+
+void TForm1::ShowException(std::exception_ptr error) noexcept {
+  QString text;
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    text = QString::fromUtf8(e.what());
+  } catch (...) {
+    // Not an exception: shown as one with an empty message.
+  }
+  try {
+    seam_.ShowMessage(this, QStringLiteral("Ошибка"), text, zorn::MessageIcon::Error);
+  } catch (...) {
+    // Nothing more can be shown; the event loop must go on regardless.
+  }
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  if (longOperations_ > 0) {
+    CancelRequested = true;
+    closeWhenIdle_ = true;
+    event->ignore();
+    return;
+  }
+  event->accept();
+}

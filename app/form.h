@@ -1,0 +1,192 @@
+#pragma once
+// The main window: every control, the handlers that glue them to the core,
+// and the working state they all share.
+
+#include <QWidget>
+#include <concepts>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+
+#include "app/ui_seam.h"
+#include "state/working_state.h"
+
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollBar;
+class QTabWidget;
+class QTimer;
+class ScrollBox;
+class StretchImage;
+class TCGauge;
+class TCSpinEdit;
+
+class TForm1 : public QWidget, public zorn::WorkingState {
+  Q_OBJECT
+
+ public:
+  explicit TForm1(zorn::UiSeam& seam, QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  QTabWidget* PageControl1;
+  QWidget* TabSheet1;
+  QLabel* Label1;
+  QPushButton* Button1;
+  QLabel* Label17;
+  QLabel* Label18;
+  QPushButton* Button2;
+  ScrollBox* ScrollBox1;
+  StretchImage* Image1;
+  QLabel* Image3;
+  ScrollBox* ScrollBox2;
+  StretchImage* Image2;
+  QLabel* Image4;
+  QLabel* Label2;
+  QLineEdit* Edit2;
+  QLabel* Label3;
+  QLineEdit* Edit3;
+  QPushButton* BitBtn2;
+  QPushButton* BitBtn3;
+  QLineEdit* Edit4;
+  QLineEdit* Edit5;
+  QLabel* Label4;
+  QLineEdit* Edit6;
+  QLabel* Label5;
+  QLineEdit* Edit7;
+  QPushButton* BitBtn4;
+  QPushButton* BitBtn5;
+  QLineEdit* Edit8;
+  QLineEdit* Edit9;
+  QGroupBox* GroupBox1;
+  QFrame* Bevel1;
+  QFrame* Bevel2;
+  QPushButton* Button7;
+  QLabel* Label6;
+  TCSpinEdit* CSpinEdit9;
+  QLabel* Label7;
+  TCSpinEdit* CSpinEdit10;
+  QPushButton* Button8;
+  QPushButton* Button9;
+  QLabel* Label8;
+  TCSpinEdit* CSpinEdit11;
+  QLabel* Label9;
+  TCSpinEdit* CSpinEdit12;
+  QPushButton* Button10;
+  QGroupBox* GroupBox5;
+  QLabel* Label13;
+  QLineEdit* Edit17;
+  QLabel* Label14;
+  QLineEdit* Edit18;
+  QLabel* Label15;
+  TCSpinEdit* CSpinEdit1;
+  QGroupBox* GroupBox2;
+  TCSpinEdit* CSpinEdit2;
+  QLabel* Image7;
+  QGroupBox* GroupBox3;
+  QPushButton* Button17;
+  QPushButton* Button3;
+  TCGauge* CGauge1;
+
+  QWidget* TabSheet2;
+  QPushButton* Button18;
+  QPushButton* Button19;
+  QLabel* Label16;
+  QScrollBar* ScrollBar1;
+  QLabel* Label21;
+  QScrollBar* ScrollBar2;
+  QGroupBox* GroupBox6;
+  QLabel* Label10;
+  QLineEdit* Edit10;
+  QLabel* Label11;
+  QLineEdit* Edit11;
+  QLineEdit* Edit12;
+  QLineEdit* Edit13;
+  QPushButton* BitBtn6;
+  QPushButton* BitBtn7;
+  QLabel* Label12;
+  QLineEdit* Edit14;
+  QLabel* Label23;
+  TCSpinEdit* CSpinEdit3;
+  QLabel* Label22;
+  QLineEdit* Edit15;
+  QGroupBox* GroupBox9;
+  QLabel* Label19;
+  QLabel* Label20;
+  TCSpinEdit* CSpinEdit6;
+  QPushButton* Button14;
+  QPushButton* Button13;
+  TCGauge* CGauge2;
+  ScrollBox* ScrollBox3;
+  StretchImage* Image5;
+  QLabel* Image6;
+
+  QLineEdit* Edit1;
+  std::unique_ptr<zorn::FileDialog> OpenDialog1;
+  std::unique_ptr<zorn::FileDialog> SaveDialog1;
+  QTimer* Timer1;
+
+  // Long operations.  Prefer the LongOperation guard to calling these pairs
+  // by hand: it switches the controls on again when an error ends the
+  // operation early.
+  void LockControls();
+  void UnlockControls();
+  void StartProgressTiming();
+  // Sets the gauge, and processes pending events when strictly more than
+  // intervalMs has passed since the last time.
+  void PumpProgress(TCGauge* gauge, int position, int intervalMs);
+  std::uint32_t LastPump = 0;
+  // Milliseconds, wrapping at 2^32; tests put a fake clock here.
+  std::function<std::uint32_t()> TickCount;
+
+  // The depth picture as an image over DepthPixels (no copy), and drawing it
+  // at (0, 0) onto Image5's picture.
+  QImage DepthImage() const;
+  void ShowDepthPicture();
+
+  zorn::UiSeam& Seam() { return seam_; }
+
+  // Wraps a handler for connect(): an exception ends the handler, its message
+  // is shown in a message box, and the event loop goes on.  handler is a
+  // member function or any callable taking TForm1* and the signal's arguments.
+  template <typename Handler>
+  auto Guarded(Handler handler) {
+    return [this, handler](auto... args)
+             requires std::invocable<const Handler&, TForm1*, decltype(args)...>
+    { RunGuarded([&] { std::invoke(handler, this, args...); }); };
+  }
+  void RunGuarded(const std::function<void()>& body) noexcept;
+  void ShowException(std::exception_ptr error) noexcept;
+
+  void Timer1Timer();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  friend class LongOperation;
+
+  void BuildWindow();
+  void BuildStereoTab();
+  void BuildFrameViews();
+  void BuildFrameReadouts();
+  void BuildSearchArea();
+  void BuildAimOffset();
+  void BuildRadius();
+  void BuildDepthSearch();
+  void BuildDepthTab();
+  void BuildDepthReadouts();
+  void BuildSaving();
+  void BuildHiddenParts();
+  void ConnectEvents();
+  void ResetCrosshair(QLabel* crosshair, QLineEdit* aimX, QLineEdit* aimY);
+
+  zorn::UiSeam& seam_;
+  int longOperations_ = 0;
+  bool closeWhenIdle_ = false;
+};
+
+extern TForm1* Form1;
