@@ -24,30 +24,41 @@ const char kDescription[] =
 // Each option's name, its value's name (empty for a flag) and what it does.
 struct OptionText {
   const char* name;
+  const char* shortName;  // empty when there is none
   const char* valueName;
   const char* description;
 };
 const OptionText kOptionTexts[] = {
-    {"far", "X,Y", "дальнее смещение (обязательно; X,Y — целые, могут быть отрицательными)"},
-    {"near", "X,Y", "ближнее смещение (обязательно)"},
-    {"radius", "R", "радиус окна 0..20 (по умолчанию 3)"},
-    {"depth-map", "FILE",
+    {"far", "", "X,Y", "дальнее смещение (обязательно; X,Y — целые, могут быть отрицательными)"},
+    {"near", "", "X,Y", "ближнее смещение (обязательно)"},
+    {"radius", "", "R", "радиус окна 0..20 (по умолчанию 3)"},
+    {"depth-map", "", "FILE",
      "записать карту глубины, как «Сохранить карту глубины»; имя берётся как есть"},
-    {"3dbmp", "FILE", "записать файл 3Dbmp, как «Сохранить 3Dbmp»; имя берётся как есть"},
-    {"width", "W", "ширина обоих выходных файлов (по умолчанию ширина кадра)"},
-    {"max-depth", "N",
+    {"3dbmp", "", "FILE", "записать файл 3Dbmp, как «Сохранить 3Dbmp»; имя берётся как есть"},
+    {"width", "", "W", "ширина обоих выходных файлов (по умолчанию ширина кадра)"},
+    {"max-depth", "", "N",
      "байт максимальной глубины в конце файла 3Dbmp (по умолчанию длина поиска, как её "
      "показывает окно после поиска)"},
-    {"engine", "fast|literal", "движок поиска (по умолчанию fast); результаты одинаковы"},
-    {"threads", "N", "число рабочих потоков (по умолчанию все ядра)"},
-    {"quiet", "", "без полосы хода работы"},
-    {"help", "", "показать эту справку"},
-    {"version", "", "показать версию"},
+    {"engine", "", "fast|literal", "движок поиска (по умолчанию fast); результаты одинаковы"},
+    {"threads", "", "N", "число рабочих потоков (по умолчанию все ядра)"},
+    {"quiet", "q", "", "без полосы хода работы"},
+    {"help", "h", "", "показать эту справку"},
+    {"version", "", "", "показать версию"},
 };
 
 std::string Text(const QString& s) { return s.toStdString(); }
 // File names go to the system as the locale encodes them.
 std::string FileName(const QString& argument) { return QFile::encodeName(argument).toStdString(); }
+
+std::optional<Offset> ParseOffset(const std::string& text) {
+  const auto comma = text.find(',');
+  if (comma == std::string::npos) return std::nullopt;
+  try {
+    return Offset{ParseInt(text.substr(0, comma)), ParseInt(text.substr(comma + 1))};
+  } catch (const ConvertError&) {
+    return std::nullopt;
+  }
+}
 
 class Reader {
  public:
@@ -77,14 +88,9 @@ class Reader {
     if (!Has(name))
       throw BadArguments{std::string("не задан обязательный параметр --") + name + " X,Y"};
     const std::string text = Value(name);
-    const auto comma = text.find(',');
-    try {
-      if (comma == std::string::npos) throw ConvertError("");
-      return {ParseInt(text.substr(0, comma)), ParseInt(text.substr(comma + 1))};
-    } catch (const ConvertError&) {
-      throw BadArguments{std::string("--") + name + ": ожидаются два целых числа через запятую (X,Y), а задано «" +
-                         text + "»"};
-    }
+    if (const auto offset = ParseOffset(text)) return *offset;
+    throw BadArguments{std::string("--") + name +
+                       ": ожидаются два целых числа через запятую (X,Y), а задано «" + text + "»"};
   }
 
  private:
@@ -127,8 +133,7 @@ void AddOptions(QCommandLineParser& parser) {
   parser.setApplicationDescription(QString::fromUtf8(kDescription));
   for (const OptionText& o : kOptionTexts) {
     QStringList names{QString::fromLatin1(o.name)};
-    if (std::string_view(o.name) == "help") names.prepend("h");
-    if (std::string_view(o.name) == "quiet") names.prepend("q");
+    if (*o.shortName) names.prepend(QString::fromLatin1(o.shortName));
     parser.addOption(QCommandLineOption(names, QString::fromUtf8(o.description),
                                         QString::fromUtf8(o.valueName)));
   }

@@ -1,16 +1,13 @@
 #include "cli/run.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 
 #include "cli/exit_codes.h"
 #include "cli/load_pair.h"
 #include "cli/progress_bar.h"
 #include "cli/summary.h"
+#include "files/atomic_file.h"
 #include "files/bmp_export.h"
 #include "state/errors.h"
 
@@ -55,10 +52,11 @@ void CheckOutputs(const WorkingState& state, const std::vector<Output>& outputs,
   for (const Output& out : outputs) {
     if (const auto why = CheckOutputWidth(state, width, out.mode))
       throw CliError(kBadArguments, "--width: " + *why);
-    const std::filesystem::path folder = std::filesystem::path(out.file).parent_path();
-    const std::string folderName = folder.empty() ? "." : folder.string();
-    if (::access(folderName.c_str(), W_OK | X_OK) != 0)
-      throw CliError(kOutputFailed, "Не удалось сохранить «" + out.file + "»: " + SystemReason(errno));
+    try {
+      AtomicFile probe(out.file);  // never committed: only its temporary file comes and goes
+    } catch (const SaveError& e) {
+      throw CliError(kOutputFailed, e.what());
+    }
   }
 }
 

@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "cli/options.h"
+#include "cli/summary.h"
+
+namespace zorn::cli {
+namespace {
+
+ParsedCommand Parse(QStringList arguments) {
+  arguments.prepend("zorn-cli");
+  return ParseCommandLine(arguments);
+}
+
+CliOptions ParseOk(const QStringList& arguments) {
+  const ParsedCommand parsed = Parse(arguments);
+  if (const auto* bad = std::get_if<BadArguments>(&parsed)) ADD_FAILURE() << bad->message;
+  return std::holds_alternative<CliOptions>(parsed) ? std::get<CliOptions>(parsed) : CliOptions{};
+}
+
+TEST(CommandLine, RequiredOnlyTakesTheWindowsDefaults) {
+  const CliOptions o = ParseOk({"--far", "2,1", "--near", "16,-1", "l.bmp", "r.bmp"});
+  EXPECT_EQ(o.left, "l.bmp");
+  EXPECT_EQ(o.right, "r.bmp");
+  EXPECT_EQ(o.far, (Offset{2, 1}));
+  EXPECT_EQ(o.near, (Offset{16, -1}));
+  EXPECT_EQ(o.radius, 3);
+  EXPECT_FALSE(o.depthMapFile || o.picture3dFile || o.width || o.maxDepth);
+  EXPECT_EQ(o.engine, Engine::Fast);
+  EXPECT_EQ(o.threads, static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+  EXPECT_FALSE(o.quiet);
+}
+
+TEST(CommandLine, EveryOptionReachesItsField) {
+  // Negative values in both spellings: a separate argument and after "=".
+  const CliOptions o = ParseOk({"--far=-7,-3", "--near", "-20,4", "--radius", "0", "--depth-map",
+                                "d", "--3dbmp", "p.x", "--width", "641", "--max-depth", "-1",
+                                "--engine", "literal", "--threads", "3", "-q", "l", "r"});
+  EXPECT_EQ(o.far, (Offset{-7, -3}));
+  EXPECT_EQ(o.near, (Offset{-20, 4}));
+  EXPECT_EQ(o.radius, 0);
+  EXPECT_EQ(o.depthMapFile, "d");
+  EXPECT_EQ(o.picture3dFile, "p.x");
+  EXPECT_EQ(o.width, 641);
+  EXPECT_EQ(o.maxDepth, -1);
+  EXPECT_EQ(o.engine, Engine::Literal);
+  EXPECT_EQ(o.threads, 3);
+  EXPECT_TRUE(o.quiet);
+}
+
+TEST(CommandLine, RefusesWhatTheSearchCannotTake) {
+  const QStringList files{"l", "r"};
+  const QStringList bad[] = {
+      {"--near", "1,1"},
+      {"--far", "1,1"},
+      {"--far", "1", "--near", "1,1"},
+      {"--far", "1,1,1", "--near", "1,1"},
+      {"--far", "1,", "--near", "1,1"},
+      {"--far", "4294967296,0", "--near", "1,1"},
+      {"--far", "0,0", "--near", "1,1", "--radius", "21"},
+      {"--far", "0,0", "--near", "1,1", "--width", "0"},
+      {"--far", "0,0", "--near", "1,1", "--threads", "0"},
+      {"--far", "0,0", "--near", "1,1", "--engine", "Fast"},
+      {"--far", "0,0", "--near", "1,1", "--colour"},
+  };
+  for (const QStringList& arguments : bad)
+    EXPECT_TRUE(std::holds_alternative<BadArguments>(Parse(arguments + files)))
+        << arguments.join(' ').toStdString();
+  EXPECT_TRUE(std::holds_alternative<BadArguments>(Parse({"--far", "0,0", "--near", "1,1", "l"})));
+}
+
+TEST(CommandLine, HelpAndVersionNeedNothingElse) {
+  EXPECT_TRUE(std::holds_alternative<ShowHelp>(Parse({"--help"})));
+  const ParsedCommand version = Parse({"--version"});
+  ASSERT_TRUE(std::holds_alternative<ShowVersion>(version));
+  EXPECT_EQ(std::get<ShowVersion>(version).text, "zorn-cli " ZORN_VERSION);
+}
+
+TEST(Summary, CountsEveryCandidateOfEveryPixelOfEverySearchedRow) {
+  SearchSummary s;
+  s.width = 2048;
+  s.height = 1536;
+  s.far = {125, 2};
+  s.near = {21, 0};  // 105 x 3 candidates, walked with negative steps
+  s.rowsSearched = 1528;
+  s.seconds = 2.0;
+  EXPECT_EQ(s.Candidates(), 315);
+  EXPECT_DOUBLE_EQ(s.EvaluationsPerSecond(), 1528.0 * 2048 * 315 / 2.0);
+}
+
+}  // namespace
+}  // namespace zorn::cli
