@@ -1,4 +1,5 @@
 #include "search/depth_search.h"
+#include "search/fast_engine.h"
 #include "search/match_row.h"
 
 namespace zorn {
@@ -18,8 +19,9 @@ class LiteralRowSearch final : public RowSearch {
 
 }  // namespace
 
-std::unique_ptr<RowSearch> MakeRowSearch(WorkingState& state, const SearchPlan& plan, Engine,
-                                         int) {
+std::unique_ptr<RowSearch> MakeRowSearch(WorkingState& state, const SearchPlan& plan, Engine engine,
+                                         int threads) {
+  if (engine == Engine::Fast && FastEngineHandles(plan)) return MakeFastRowSearch(state, plan, threads);
   return std::make_unique<LiteralRowSearch>(state, plan);
 }
 

@@ -1,0 +1,254 @@
+#include "search/fast_engine.h"
+
+#include <omp.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstddef>
+#include <stdexcept>
+
+#include "search/fast_kernel.h"
+#include "search/search_area.h"
+
+namespace zorn {
+namespace {
+
+// Rows are worked out ahead in blocks, each kept well under the 100 ms that
+// would make the window feel frozen; the first block is one row long, the
+// later ones are sized from the rate measured so far.
+constexpr double kBlockSeconds = 0.05;
+constexpr int kMaxBlockRows = 16;
+
+// Carves the engine's buffers out of CostCache: the literal engine's column
+// cache is not needed while this engine runs.
+class Scratch {
+ public:
+  explicit Scratch(WorkingState& state)
+      : next_(reinterpret_cast<std::byte*>(state.CostCache.get())),
+        end_(next_ + WorkingState::kCacheElements * sizeof(std::uint16_t)) {}
+
+  template <typename T>
+  T* Take(std::size_t count) {
+    constexpr std::size_t kAlign = 64;
+    const std::size_t bytes = (count * sizeof(T) + kAlign - 1) / kAlign * kAlign;
+    if (bytes > Left()) throw std::length_error("fast engine scratch exceeds CostCache");
+    T* taken = reinterpret_cast<T*>(next_);
+    next_ += bytes;
+    return taken;
+  }
+  std::size_t Left() const { return static_cast<std::size_t>(end_ - next_); }
+
+ private:
+  std::byte* next_;
+  std::byte* end_;
+};
+
+// Green, blue - green, red - green: the pixel cost is then three plain
+// absolute differences.
+void PutPlanes(const std::int16_t* bgr, std::int32_t* planes[3], int x) {
+  planes[0][x] = bgr[1];
+  planes[1][x] = bgr[0] - bgr[1];
+  planes[2][x] = bgr[2] - bgr[1];
+}
+
+class FastRowSearch final : public RowSearch {
+ public:
+  FastRowSearch(WorkingState& state, const SearchPlan& plan, int threads);
+  void Row(int y, Offset* chosen) override;
+
+ private:
+  void PlaceBuffers(Scratch& scratch);
+  void CopyLeftPlanes();
+  void CopyRightRows(int firstRow, int endRow);
+  void ComputeBlock(int firstRow);
+  void SweepAllGroups();
+  void MergeBest(int pixels);
+  int NextBlockRows() const;
+  Offset OffsetOf(int index) const;
+
+  WorkingState& state_;
+  SweepInput input_;
+  int lastRow_;
+  int lanes_;
+  int groups_;
+  int threads_;
+  int bound_;
+  int maxBlockRows_ = 1;
+  std::size_t groupStride_;
+  std::int16_t* leftPlanes_ = nullptr;
+  std::int32_t* rightRows_ = nullptr;
+  ColumnState* columnState_ = nullptr;
+  std::int32_t* bestCost_ = nullptr;   // [thread][row][x]
+  std::int32_t* bestIndex_ = nullptr;  // [thread][row][x]
+  std::int32_t* winners_ = nullptr;    // [row][x]: scan index, or -1 for no winner
+  int blockFirst_ = 0;
+  int blockEnd_ = 0;
+  int heldRow_ = INT_MIN;  // the row the column states were last brought to
+  double secondsPerRow_ = 0.0;
+  Offset carried_;
+};
+
+FastRowSearch::FastRowSearch(WorkingState& state, const SearchPlan& plan, int threads)
+    : state_(state),
+      lastRow_(plan.LastRow(state)),
+      lanes_(SweepLanes()),
+      threads_(threads > 0 ? threads : omp_get_num_procs()),
+      carried_{state.FarX, state.FarY} {
+  const int side = 2 * plan.radius + 1;
+  input_.width = state.FrameWidth;
+  input_.height = state.FrameHeight;
+  input_.radius = plan.radius;
+  input_.penalty = side * 768;
+  input_.farX = state.FarX;
+  input_.farY = state.FarY;
+  input_.stepX = state.StepX;
+  input_.stepY = state.StepY;
+  input_.countX = CandidateCount(state.FarX, state.NearX);
+  input_.countY = CandidateCount(state.FarY, state.NearY);
+  bound_ = side * input_.penalty;
+  groups_ = GroupCount(input_.countX, input_.countY, lanes_);
+  groupStride_ = static_cast<std::size_t>(input_.width) * lanes_;
+  Scratch scratch(state);
+  PlaceBuffers(scratch);
+  CopyLeftPlanes();
+}
+
+void FastRowSearch::PlaceBuffers(Scratch& scratch) {
+  const std::size_t width = static_cast<std::size_t>(input_.width);
+  columnState_ = scratch.Take<ColumnState>(static_cast<std::size_t>(groups_) * groupStride_);
+  input_.leftStride = static_cast<std::ptrdiff_t>(width) + 2 * kSweepPadding;
+  leftPlanes_ = scratch.Take<std::int16_t>(static_cast<std::size_t>(input_.height) * 3 * input_.leftStride);
+  input_.left = leftPlanes_ + kSweepPadding;
+  rightRows_ = scratch.Take<std::int32_t>((kMaxBlockRows + 2 * input_.radius + 1) * 3 * width);
+  input_.right = rightRows_;
+  // Whatever is left holds the per-thread best of each block; on very many
+  // threads the blocks get shorter rather than the search failing.
+  const std::size_t rowBytes = width * sizeof(std::int32_t) * (2 * static_cast<std::size_t>(threads_) + 1);
+  const std::size_t slack = 3 * 64;  // alignment of the three buffers below
+  const std::size_t fit = scratch.Left() > slack ? (scratch.Left() - slack) / rowBytes : 0;
+  if (fit < 1) throw std::length_error("fast engine: too many threads for CostCache");
+  maxBlockRows_ = static_cast<int>(std::min<std::size_t>(kMaxBlockRows, fit));
+  const std::size_t perThread = static_cast<std::size_t>(maxBlockRows_) * width;
+  bestCost_ = scratch.Take<std::int32_t>(threads_ * perThread);
+  bestIndex_ = scratch.Take<std::int32_t>(threads_ * perThread);
+  winners_ = scratch.Take<std::int32_t>(perThread);
+}
+
+// The left frame becomes rows of planes, so that the left pixels of
+// consecutive horizontal offsets sit next to each other, one per lane.
+void FastRowSearch::CopyLeftPlanes() {
+  const int width = input_.width;
+  const std::ptrdiff_t stride = input_.leftStride;
+#pragma omp parallel for num_threads(threads_) schedule(static)
+  for (int y = 0; y < input_.height; ++y) {
+    std::int16_t* planes = leftPlanes_ + static_cast<std::ptrdiff_t>(y) * 3 * stride;
+    std::fill(planes, planes + 3 * stride, std::int16_t{0});
+    for (int x = 0; x < width; ++x) {
+      const std::int16_t* bgr = &state_.LeftFrame[WorkingState::FrameIndex(x, y, 0)];
+      planes[kSweepPadding + x] = bgr[1];
+      planes[stride + kSweepPadding + x] = static_cast<std::int16_t>(bgr[0] - bgr[1]);
+      planes[2 * stride + kSweepPadding + x] = static_cast<std::int16_t>(bgr[2] - bgr[1]);
+    }
+  }
+}
+
+// The right rows a block reads: R above its last row, R + 1 below its first.
+void FastRowSearch::CopyRightRows(int firstRow, int endRow) {
+  const int first = std::max(0, firstRow - input_.radius - 1);
+  const int last = std::min(input_.height - 1, endRow - 1 + input_.radius);
+  input_.firstRightRow = first;
+  for (int y = first; y <= last; ++y) {
+    std::int32_t* row = rightRows_ + static_cast<std::ptrdiff_t>(y - first) * 3 * input_.width;
+    std::int32_t* planes[3] = {row, row + input_.width, row + 2 * input_.width};
+    for (int x = 0; x < input_.width; ++x)
+      PutPlanes(&state_.RightFrame[WorkingState::FrameIndex(x, y, 0)], planes, x);
+  }
+}
+
+int FastRowSearch::NextBlockRows() const {
+  if (secondsPerRow_ <= 0.0) return 1;
+  const double rows = kBlockSeconds / secondsPerRow_;
+  return rows >= maxBlockRows_ ? maxBlockRows_ : std::max(1, static_cast<int>(rows));
+}
+
+void FastRowSearch::ComputeBlock(int firstRow) {
+  const auto start = std::chrono::steady_clock::now();
+  const int endRow = std::min(firstRow + NextBlockRows(), lastRow_ + 1);
+  CopyRightRows(firstRow, endRow);
+  input_.firstRow = firstRow;
+  input_.endRow = endRow;
+  input_.continuing = heldRow_ == firstRow - 1;
+  const int pixels = (endRow - firstRow) * input_.width;
+  for (int t = 0; t < threads_; ++t) {
+    const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(t) * maxBlockRows_ * input_.width;
+    std::fill(bestCost_ + at, bestCost_ + at + pixels, bound_);
+    std::fill(bestIndex_ + at, bestIndex_ + at + pixels, -1);
+  }
+  SweepAllGroups();
+  MergeBest(pixels);
+  heldRow_ = endRow - 1;
+  blockFirst_ = firstRow;
+  blockEnd_ = endRow;
+  const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+  secondsPerRow_ = spent.count() / (endRow - firstRow);
+}
+
+void FastRowSearch::SweepAllGroups() {
+#pragma omp parallel num_threads(threads_)
+  {
+    const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(omp_get_thread_num()) * maxBlockRows_ * input_.width;
+    const BlockBest best{bestCost_ + at, bestIndex_ + at};
+#pragma omp for schedule(dynamic, 1)
+    for (int group = 0; group < groups_; ++group)
+      SweepGroup(input_, group, columnState_ + group * groupStride_, best);
+  }
+}
+
+// The threads saw disjoint candidates; the least (cost, scan index) of all
+// is the literal scan's choice.  A cost still at the bound means no winner.
+void FastRowSearch::MergeBest(int pixels) {
+  const std::ptrdiff_t threadStride = static_cast<std::ptrdiff_t>(maxBlockRows_) * input_.width;
+  for (int i = 0; i < pixels; ++i) {
+    std::int32_t cost = bestCost_[i];
+    std::int32_t index = bestIndex_[i];
+    for (int t = 1; t < threads_; ++t) {
+      const std::int32_t c = bestCost_[t * threadStride + i];
+      const std::int32_t n = bestIndex_[t * threadStride + i];
+      if (c < cost || (c == cost && n < index)) {
+        cost = c;
+        index = n;
+      }
+    }
+    winners_[i] = cost < bound_ ? index : -1;
+  }
+}
+
+Offset FastRowSearch::OffsetOf(int index) const {
+  const int ix = index / input_.countY;
+  const int iy = index % input_.countY;
+  return {input_.farX + ix * input_.stepX, input_.farY + iy * input_.stepY};
+}
+
+// The carried offset is resolved here, pixel by pixel in the order the
+// literal scan meets them: it only matters where no candidate won.
+void FastRowSearch::Row(int y, Offset* chosen) {
+  if (y < blockFirst_ || y >= blockEnd_) ComputeBlock(y);
+  const std::int32_t* winners = winners_ + static_cast<std::ptrdiff_t>(y - blockFirst_) * input_.width;
+  for (int x = 0; x < input_.width; ++x) {
+    if (winners[x] >= 0) carried_ = OffsetOf(winners[x]);
+    chosen[x] = carried_;
+  }
+}
+
+}  // namespace
+
+bool FastEngineHandles(const SearchPlan& plan) {
+  return 0 <= plan.radius && plan.radius <= kFastEngineMaxRadius;
+}
+
+std::unique_ptr<RowSearch> MakeFastRowSearch(WorkingState& state, const SearchPlan& plan, int threads) {
+  return std::make_unique<FastRowSearch>(state, plan, threads);
+}
+
+}  // namespace zorn
