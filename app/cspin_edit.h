@@ -14,9 +14,14 @@ class TCSpinEdit : public QSpinBox {
   // The text as an integer; a text that is none (say, a lone "-" while the
   // user types) reads as 0.
   int Value() const;
-  void SetValue(int value) { setValue(value); }
+  void SetValue(int value);
+  // Shows no number at all, until the next SetValue.
+  void ShowEmpty();
   int MinValue() const { return minimum(); }
   int MaxValue() const { return maximum(); }
   void SetMinValue(int value) { setMinimum(value); }
   void SetMaxValue(int value) { setMaximum(value); }
+
+ private:
+  bool shownEmpty_ = false;
 };

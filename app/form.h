@@ -10,6 +10,10 @@
 #include <memory>
 
 #include "app/ui_seam.h"
+#include "frames/frame_store.h"
+#include "frames/view_math.h"
+#include "search/depth_search.h"
+#include "state/progress.h"
 #include "state/working_state.h"
 
 class QFrame;
@@ -161,7 +165,73 @@ class TForm1 : public QWidget, public zorn::WorkingState {
   void RunGuarded(const std::function<void()>& body) noexcept;
   void ShowException(std::exception_ptr error) noexcept;
 
+  // The engine Start uses; tests may pick the literal one.
+  zorn::Engine SearchEngine = zorn::Engine::Fast;
+
+  // Frames: loading, the picture views and aiming.
+  void Button1Click();
+  void Button2Click();
+  void LoadFrame(int which);
+  void Image1MouseMove(Qt::KeyboardModifiers shift, int x, int y);
+  void Image2MouseMove(Qt::KeyboardModifiers shift, int x, int y);
+  void Image1Click();
+  void Image2Click();
+  void BitBtn2Click();
+  void BitBtn3Click();
+  void BitBtn4Click();
+  void BitBtn5Click();
   void Timer1Timer();
+
+  // Search area and depth search.
+  void Button7Click();
+  void Button8Click();
+  void Button9Click();
+  void Button10Click();
+  void CSpinEdit9Change();
+  void CSpinEdit10Change();
+  void CSpinEdit11Change();
+  void CSpinEdit12Change();
+  void Button17Click();
+  void Button3Click();
+
+  // The depth picture.
+  void RenderDepthMap();
+  void ScrollBar1Change();
+  void ScrollBar2Change();
+  void Image5MouseMove(Qt::KeyboardModifiers shift, int x, int y);
+  void Image5Click();
+  void BitBtn6Click();
+  void BitBtn7Click();
+
+  // Files.
+  void Button13Click();
+  void Button14Click();
+  void SaveBmp(std::uint8_t mode);
+  void Button18Click();
+  void Button19Click();
+
+  // One of the three picture views, and the steps they share.
+  struct View {
+    ScrollBox* box;
+    StretchImage* picture;
+    QLabel* crosshair;
+    float TForm1::*scale;
+    QLineEdit* pointerX;
+    QLineEdit* pointerY;
+    QLineEdit* aimX;
+    QLineEdit* aimY;
+    zorn::ViewCentre centre;
+  };
+  enum class Zoom { In, Out };
+  View LeftView();
+  View RightView();
+  View DepthView();
+  void ShowPointer(const View& view, int x, int y);
+  void CentreOnAim(const View& view);
+  void PlaceCrosshair(const View& view);
+  void ZoomView(const View& view, Zoom direction);
+  void ShowOffset();
+  void ShowAimDepth();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -183,6 +253,29 @@ class TForm1 : public QWidget, public zorn::WorkingState {
   void BuildHiddenParts();
   void ConnectEvents();
   void ResetCrosshair(QLabel* crosshair, QLineEdit* aimX, QLineEdit* aimY);
+
+  struct LoadedSize {
+    int width;
+    int height;
+  };
+  void TakeFrame(int which, zorn::BmpReader& reader);
+  void ShowLeftFrame();
+  void ShowRightFrame();
+  void ResetRightAim();
+  void FitPicture(const View& view);
+  void ShowFrameSize(QLabel* label);
+  void ShowLoadRefusal(const QString& path, const std::string& reason);
+  QImage FrameImage(zorn::Side which) const;
+  void ShowOffsetDepth();
+  bool InsideFrame(int x, int y) const;
+  bool RefuseSearch(zorn::SearchVerdict verdict);
+  void SearchRows(const zorn::SearchPlan& plan);
+  void ShowSaveRefusal(const QString& text);
+  void TakePictureWithDepth(zorn::BmpReader& reader, bool withDepth, LoadedSize old, int brightness);
+  void TakeDepthMap(zorn::BmpReader& reader, LoadedSize old, int brightness);
+  void ShowNewDepthSize(const QImage& picture);
+  void FitContrast(int largest);
+  void RenderLoadedDepth(int brightness, const zorn::RowPump& pump);
 
   zorn::UiSeam& seam_;
   int longOperations_ = 0;

@@ -1,0 +1,121 @@
+// The search area and the depth search.
+
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+
+#include "app/cgauge.h"
+#include "app/control.h"
+#include "app/cspin_edit.h"
+#include "app/form.h"
+#include "app/long_operation.h"
+#include "search/depth_search.h"
+
+using zorn::StrToInt;
+
+namespace {
+
+// Aim differences of program-written readouts; wrapped like the 32-bit
+// fields they go into rather than overflowing.
+std::int32_t AimDifference(const QString& left, const QString& right) {
+  return static_cast<std::int32_t>(std::int64_t{StrToInt(left)} - StrToInt(right));
+}
+
+}  // namespace
+
+void TForm1::Button7Click() {
+  FarX = AimDifference(Edit4->text(), Edit8->text());
+  FarY = AimDifference(Edit5->text(), Edit9->text());
+  CSpinEdit9->SetValue(FarX);
+  CSpinEdit10->SetValue(FarY);
+  zorn::SetSteps(*this);
+}
+
+void TForm1::Button9Click() {
+  NearX = AimDifference(Edit4->text(), Edit8->text());
+  NearY = AimDifference(Edit5->text(), Edit9->text());
+  CSpinEdit11->SetValue(NearX);
+  CSpinEdit12->SetValue(NearY);
+  zorn::SetSteps(*this);
+}
+
+void TForm1::Button8Click() {
+  FarX = 0;
+  FarY = 0;
+  CSpinEdit9->SetValue(0);
+  CSpinEdit10->SetValue(0);
+}
+
+void TForm1::Button10Click() {
+  NearX = 0;
+  NearY = 0;
+  CSpinEdit11->SetValue(0);
+  CSpinEdit12->SetValue(0);
+}
+
+void TForm1::CSpinEdit9Change() {
+  FarX = CSpinEdit9->Value();
+  StepX = zorn::StepFor(FarX, NearX);
+  ShowOffsetDepth();
+}
+
+void TForm1::CSpinEdit10Change() {
+  FarY = CSpinEdit10->Value();
+  StepY = zorn::StepFor(FarY, NearY);
+  ShowOffsetDepth();
+}
+
+void TForm1::CSpinEdit11Change() {
+  NearX = CSpinEdit11->Value();
+  StepX = zorn::StepFor(FarX, NearX);
+}
+
+void TForm1::CSpinEdit12Change() {
+  NearY = CSpinEdit12->Value();
+  StepY = zorn::StepFor(FarY, NearY);
+}
+
+void TForm1::Button17Click() {
+  LongOperation operation(*this);
+  Button17->hide();
+  const struct ShowStartAgain {
+    QPushButton* button;
+    ~ShowStartAgain() { button->show(); }
+  } showStartAgain{Button17};
+  const int brightness = ScrollBar1->maximum() - ScrollBar1->value();
+  StartProgressTiming();
+  const int length = zorn::SearchLength(*this);
+  if (RefuseSearch(zorn::JudgeSearchLength(length))) return;
+  Edit15->setText(QString::number(length));
+  ScrollBar2->setValue(255 / length);
+  const int radius = CSpinEdit2->Value();
+  GroupBox3->setTitle(QStringLiteral("Поиск глубины"));
+  repaint();
+  CGauge1->SetMinValue(radius);
+  CGauge1->SetMaxValue(FrameHeight - radius - 1);
+  CancelRequested = false;
+  SearchRows(zorn::PlanSearch(length, brightness, radius));
+  ShowDepthPicture();
+  CGauge1->SetProgress(0);
+  GroupBox3->setTitle(QStringLiteral("Инструменты со всем экраном"));
+}
+
+bool TForm1::RefuseSearch(zorn::SearchVerdict verdict) {
+  if (verdict == zorn::SearchVerdict::Accepted) return false;
+  const char* text = verdict == zorn::SearchVerdict::TooLong ? zorn::kTooLongMessage : zorn::kEmptyMessage;
+  Seam().ShowMessage(this, QString::fromUtf8(zorn::kRefusalCaption), QString::fromUtf8(text),
+                     zorn::MessageIcon::Information);
+  return true;
+}
+
+void TForm1::SearchRows(const zorn::SearchPlan& plan) {
+  zorn::DepthSearch search(*this, plan, SearchEngine, 0);
+  for (int y = plan.FirstRow(); y <= plan.LastRow(*this); ++y) {
+    PumpProgress(CGauge1, y, 300);
+    if (CancelRequested) break;
+    search.SearchRow(y);
+  }
+}
+
+void TForm1::Button3Click() { CancelRequested = true; }
