@@ -38,7 +38,7 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 
-DISPLAY=$display XDG_RUNTIME_DIR=$work "$build_dir/zorn-depth" >"$work/app.log" 2>&1 &
+DISPLAY=$display QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$work "$build_dir/zorn-depth" >"$work/app.log" 2>&1 &
 app_pid=$!
 
 window=""
