@@ -95,6 +95,7 @@ void TForm1::ShowFrameSize(QLabel* label) {
   label->setText(QString::number(FrameWidth));
   label->setText(label->text() + QStringLiteral(" >< "));
   label->setText(label->text() + QString::number(FrameHeight));
+  label->adjustSize();
 }
 
 void TForm1::ShowLoadRefusal(const QString& path, const std::string& reason) {
