@@ -18,7 +18,7 @@ namespace {
 // would make the window feel frozen; the first block is one row long, the
 // later ones are sized from the rate measured so far.
 constexpr double kBlockSeconds = 0.05;
-constexpr int kMaxBlockRows = 16;
+constexpr int kMaxBlockRows = 64;
 
 // Carves the engine's buffers out of CostCache: the literal engine's column
 // cache is not needed while this engine runs.
@@ -60,10 +60,10 @@ class FastRowSearch final : public RowSearch {
  private:
   void PlaceBuffers(Scratch& scratch);
   void CopyLeftPlanes();
-  void CopyRightRows(int firstRow, int endRow);
+  void CopyRightRow(int y);
   void ComputeBlock(int firstRow);
-  void SweepAllGroups();
-  void MergeBest(int pixels);
+  void SweepBlock(int lastRightRow);
+  std::int32_t Winner(int pixel, int team) const;
   int NextBlockRows() const;
   Offset OffsetOf(int index) const;
 
@@ -117,10 +117,9 @@ FastRowSearch::FastRowSearch(WorkingState& state, const SearchPlan& plan, int th
 void FastRowSearch::PlaceBuffers(Scratch& scratch) {
   const std::size_t width = static_cast<std::size_t>(input_.width);
   columnState_ = scratch.Take<ColumnState>(static_cast<std::size_t>(groups_) * groupStride_);
-  input_.leftStride = static_cast<std::ptrdiff_t>(width) + 2 * kSweepPadding;
-  leftPlanes_ = scratch.Take<std::int16_t>(static_cast<std::size_t>(input_.height) * 3 * input_.leftStride);
+  leftPlanes_ = scratch.Take<std::int16_t>(static_cast<std::size_t>(input_.height) * 3 * kLeftStride);
   input_.left = leftPlanes_ + kSweepPadding;
-  rightRows_ = scratch.Take<std::int32_t>((kMaxBlockRows + 2 * input_.radius + 1) * 3 * width);
+  rightRows_ = scratch.Take<std::int32_t>((kMaxBlockRows + 2 * input_.radius + 1) * 3 * kRightStride);
   input_.right = rightRows_;
   // Whatever is left holds the per-thread best of each block; on very many
   // threads the blocks get shorter rather than the search failing.
@@ -139,7 +138,7 @@ void FastRowSearch::PlaceBuffers(Scratch& scratch) {
 // consecutive horizontal offsets sit next to each other, one per lane.
 void FastRowSearch::CopyLeftPlanes() {
   const int width = input_.width;
-  const std::ptrdiff_t stride = input_.leftStride;
+  const std::ptrdiff_t stride = kLeftStride;
 #pragma omp parallel for num_threads(threads_) schedule(static)
   for (int y = 0; y < input_.height; ++y) {
     std::int16_t* planes = leftPlanes_ + static_cast<std::ptrdiff_t>(y) * 3 * stride;
@@ -153,17 +152,10 @@ void FastRowSearch::CopyLeftPlanes() {
   }
 }
 
-// The right rows a block reads: R above its last row, R + 1 below its first.
-void FastRowSearch::CopyRightRows(int firstRow, int endRow) {
-  const int first = std::max(0, firstRow - input_.radius - 1);
-  const int last = std::min(input_.height - 1, endRow - 1 + input_.radius);
-  input_.firstRightRow = first;
-  for (int y = first; y <= last; ++y) {
-    std::int32_t* row = rightRows_ + static_cast<std::ptrdiff_t>(y - first) * 3 * input_.width;
-    std::int32_t* planes[3] = {row, row + input_.width, row + 2 * input_.width};
-    for (int x = 0; x < input_.width; ++x)
-      PutPlanes(&state_.RightFrame[WorkingState::FrameIndex(x, y, 0)], planes, x);
-  }
+void FastRowSearch::CopyRightRow(int y) {
+  std::int32_t* row = rightRows_ + static_cast<std::ptrdiff_t>(y - input_.firstRightRow) * 3 * kRightStride;
+  std::int32_t* planes[3] = {row, row + kRightStride, row + 2 * kRightStride};
+  for (int x = 0; x < input_.width; ++x) PutPlanes(&state_.RightFrame[WorkingState::FrameIndex(x, y, 0)], planes, x);
 }
 
 int FastRowSearch::NextBlockRows() const {
@@ -175,18 +167,12 @@ int FastRowSearch::NextBlockRows() const {
 void FastRowSearch::ComputeBlock(int firstRow) {
   const auto start = std::chrono::steady_clock::now();
   const int endRow = std::min(firstRow + NextBlockRows(), lastRow_ + 1);
-  CopyRightRows(firstRow, endRow);
   input_.firstRow = firstRow;
   input_.endRow = endRow;
   input_.continuing = heldRow_ == firstRow - 1;
-  const int pixels = (endRow - firstRow) * input_.width;
-  for (int t = 0; t < threads_; ++t) {
-    const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(t) * maxBlockRows_ * input_.width;
-    std::fill(bestCost_ + at, bestCost_ + at + pixels, bound_);
-    std::fill(bestIndex_ + at, bestIndex_ + at + pixels, -1);
-  }
-  SweepAllGroups();
-  MergeBest(pixels);
+  // The right rows the block reads: R + 1 below its first row, R above its last.
+  input_.firstRightRow = std::max(0, firstRow - input_.radius - 1);
+  SweepBlock(std::min(input_.height - 1, endRow - 1 + input_.radius));
   heldRow_ = endRow - 1;
   blockFirst_ = firstRow;
   blockEnd_ = endRow;
@@ -194,34 +180,41 @@ void FastRowSearch::ComputeBlock(int firstRow) {
   secondsPerRow_ = spent.count() / (endRow - firstRow);
 }
 
-void FastRowSearch::SweepAllGroups() {
+void FastRowSearch::SweepBlock(int lastRightRow) {
+  const int pixels = (input_.endRow - input_.firstRow) * input_.width;
+  const std::ptrdiff_t threadStride = static_cast<std::ptrdiff_t>(maxBlockRows_) * input_.width;
 #pragma omp parallel num_threads(threads_)
   {
-    const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(omp_get_thread_num()) * maxBlockRows_ * input_.width;
+    const std::ptrdiff_t at = omp_get_thread_num() * threadStride;
     const BlockBest best{bestCost_ + at, bestIndex_ + at};
+    std::fill(best.cost, best.cost + pixels, bound_);
+    std::fill(best.index, best.index + pixels, -1);
+#pragma omp for schedule(static)
+    for (int y = input_.firstRightRow; y <= lastRightRow; ++y) CopyRightRow(y);
 #pragma omp for schedule(dynamic, 1)
     for (int group = 0; group < groups_; ++group)
       SweepGroup(input_, group, columnState_ + group * groupStride_, best);
+    const int team = omp_get_num_threads();
+#pragma omp for schedule(static)
+    for (int i = 0; i < pixels; ++i) winners_[i] = Winner(i, team);
   }
 }
 
 // The threads saw disjoint candidates; the least (cost, scan index) of all
 // is the literal scan's choice.  A cost still at the bound means no winner.
-void FastRowSearch::MergeBest(int pixels) {
+std::int32_t FastRowSearch::Winner(int pixel, int team) const {
   const std::ptrdiff_t threadStride = static_cast<std::ptrdiff_t>(maxBlockRows_) * input_.width;
-  for (int i = 0; i < pixels; ++i) {
-    std::int32_t cost = bestCost_[i];
-    std::int32_t index = bestIndex_[i];
-    for (int t = 1; t < threads_; ++t) {
-      const std::int32_t c = bestCost_[t * threadStride + i];
-      const std::int32_t n = bestIndex_[t * threadStride + i];
-      if (c < cost || (c == cost && n < index)) {
-        cost = c;
-        index = n;
-      }
+  std::int32_t cost = bestCost_[pixel];
+  std::int32_t index = bestIndex_[pixel];
+  for (int t = 1; t < team; ++t) {
+    const std::int32_t c = bestCost_[t * threadStride + pixel];
+    const std::int32_t n = bestIndex_[t * threadStride + pixel];
+    if (c < cost || (c == cost && n < index)) {
+      cost = c;
+      index = n;
     }
-    winners_[i] = cost < bound_ ? index : -1;
   }
+  return cost < bound_ ? index : -1;
 }
 
 Offset FastRowSearch::OffsetOf(int index) const {

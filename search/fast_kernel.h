@@ -8,7 +8,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "state/working_state.h"
+
 namespace zorn {
+
+inline constexpr int kSweepPadding = 16;  // at least the widest lane count
+// Fixed strides, so that the planes of a pixel are constant displacements
+// from one pointer in the hot loop.
+inline constexpr std::ptrdiff_t kLeftStride = kMaxWidth + 2 * kSweepPadding;
+inline constexpr std::ptrdiff_t kRightStride = kMaxWidth;
 
 // Everything a sweep reads, fixed for one block of rows.
 struct SweepInput {
@@ -19,12 +27,11 @@ struct SweepInput {
   int farX = 0, farY = 0, stepX = 1, stepY = 1;
   int countX = 0, countY = 0;
   // Left frame as rows of three planes (green, blue - green, red - green),
-  // plane p of row y at left + (y * 3 + p) * leftStride; each plane holds
+  // plane p of row y at left + (y * 3 + p) * kLeftStride; each plane holds
   // kSweepPadding readable elements before column 0 and after column W - 1.
   const std::int16_t* left = nullptr;
-  std::ptrdiff_t leftStride = 0;
   // Right frame rows firstRightRow.. as the same three planes, 32-bit,
-  // plane p of row y at right + ((y - firstRightRow) * 3 + p) * width.
+  // plane p of row y at right + ((y - firstRightRow) * 3 + p) * kRightStride.
   const std::int32_t* right = nullptr;
   int firstRightRow = 0;
   // Rows of this block, and whether the column states hold row firstRow - 1.
@@ -43,8 +50,6 @@ struct BlockBest {
   std::int32_t* cost = nullptr;
   std::int32_t* index = nullptr;
 };
-
-inline constexpr int kSweepPadding = 16;  // at least the widest lane count
 
 // Lanes per group of the SIMD target chosen at run time (at most kSweepPadding).
 int SweepLanes();
