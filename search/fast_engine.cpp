@@ -44,14 +44,6 @@ class Scratch {
   std::byte* end_;
 };
 
-// Green, blue - green, red - green: the pixel cost is then three plain
-// absolute differences.
-void PutPlanes(const std::int16_t* bgr, std::int32_t* planes[3], int x) {
-  planes[0][x] = bgr[1];
-  planes[1][x] = bgr[0] - bgr[1];
-  planes[2][x] = bgr[2] - bgr[1];
-}
-
 class FastRowSearch final : public RowSearch {
  public:
   FastRowSearch(WorkingState& state, const SearchPlan& plan, int threads);
@@ -60,7 +52,7 @@ class FastRowSearch final : public RowSearch {
  private:
   void PlaceBuffers(Scratch& scratch);
   void CopyLeftPlanes();
-  void CopyRightRow(int y);
+  void CopyRightColumn(int x, int first, int last);
   void ComputeBlock(int firstRow);
   void SweepBlock(int lastRightRow);
   std::int32_t Winner(int pixel, int team) const;
@@ -135,27 +127,39 @@ void FastRowSearch::PlaceBuffers(Scratch& scratch) {
 }
 
 // The left frame becomes rows of planes, so that the left pixels of
-// consecutive horizontal offsets sit next to each other, one per lane.
+// consecutive horizontal offsets sit next to each other, one per lane.  The
+// frames are stored column by column, so each thread reads whole columns.
 void FastRowSearch::CopyLeftPlanes() {
-  const int width = input_.width;
-  const std::ptrdiff_t stride = kLeftStride;
-#pragma omp parallel for num_threads(threads_) schedule(static)
-  for (int y = 0; y < input_.height; ++y) {
-    std::int16_t* planes = leftPlanes_ + static_cast<std::ptrdiff_t>(y) * 3 * stride;
-    std::fill(planes, planes + 3 * stride, std::int16_t{0});
-    for (int x = 0; x < width; ++x) {
-      const std::int16_t* bgr = &state_.LeftFrame[WorkingState::FrameIndex(x, y, 0)];
-      planes[kSweepPadding + x] = bgr[1];
-      planes[stride + kSweepPadding + x] = static_cast<std::int16_t>(bgr[0] - bgr[1]);
-      planes[2 * stride + kSweepPadding + x] = static_cast<std::int16_t>(bgr[2] - bgr[1]);
+  const int height = input_.height;
+#pragma omp parallel num_threads(threads_)
+  {
+#pragma omp for schedule(static)
+    for (int y = 0; y < height; ++y) {
+      std::int16_t* planes = leftPlanes_ + static_cast<std::ptrdiff_t>(y) * 3 * kLeftStride;
+      std::fill(planes, planes + 3 * kLeftStride, std::int16_t{0});
+    }
+#pragma omp for schedule(static)
+    for (int x = 0; x < input_.width; ++x) {
+      const std::int16_t* bgr = &state_.LeftFrame[WorkingState::FrameIndex(x, 0, 0)];
+      std::int16_t* planes = leftPlanes_ + kSweepPadding + x;
+      for (int y = 0; y < height; ++y, bgr += 3, planes += 3 * kLeftStride) {
+        planes[0] = bgr[1];
+        planes[kLeftStride] = static_cast<std::int16_t>(bgr[0] - bgr[1]);
+        planes[2 * kLeftStride] = static_cast<std::int16_t>(bgr[2] - bgr[1]);
+      }
     }
   }
 }
 
-void FastRowSearch::CopyRightRow(int y) {
-  std::int32_t* row = rightRows_ + static_cast<std::ptrdiff_t>(y - input_.firstRightRow) * 3 * kRightStride;
-  std::int32_t* planes[3] = {row, row + kRightStride, row + 2 * kRightStride};
-  for (int x = 0; x < input_.width; ++x) PutPlanes(&state_.RightFrame[WorkingState::FrameIndex(x, y, 0)], planes, x);
+// Green, blue - green, red - green of the right rows first..last of column x.
+void FastRowSearch::CopyRightColumn(int x, int first, int last) {
+  const std::int16_t* bgr = &state_.RightFrame[WorkingState::FrameIndex(x, first, 0)];
+  std::int32_t* planes = rightRows_ + static_cast<std::ptrdiff_t>(first - input_.firstRightRow) * 3 * kRightStride + x;
+  for (int y = first; y <= last; ++y, bgr += 3, planes += 3 * kRightStride) {
+    planes[0] = bgr[1];
+    planes[kRightStride] = bgr[0] - bgr[1];
+    planes[2 * kRightStride] = bgr[2] - bgr[1];
+  }
 }
 
 int FastRowSearch::NextBlockRows() const {
@@ -190,7 +194,7 @@ void FastRowSearch::SweepBlock(int lastRightRow) {
     std::fill(best.cost, best.cost + pixels, bound_);
     std::fill(best.index, best.index + pixels, -1);
 #pragma omp for schedule(static)
-    for (int y = input_.firstRightRow; y <= lastRightRow; ++y) CopyRightRow(y);
+    for (int x = 0; x < input_.width; ++x) CopyRightColumn(x, input_.firstRightRow, lastRightRow);
 #pragma omp for schedule(dynamic, 1)
     for (int group = 0; group < groups_; ++group)
       SweepGroup(input_, group, columnState_ + group * groupStride_, best);
