@@ -29,7 +29,7 @@ void TakeFrame(WorkingState& state, BmpReader& reader, Side which) {
 
 void ClearDepthMap(WorkingState& state) {
   SetupDepthBitmap(state, state.FrameWidth, state.FrameHeight);
-  for (int y = 0; y < state.FrameHeight; ++y) ClearDepthRow(state, y);
+  ClearDepthRows(state, 0, state.FrameHeight);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Frame loading, the picture views and aiming on the frames.
 
 #include <QLabel>
+#include <algorithm>
 #include <QLineEdit>
 
 #include "app/cgauge.h"
@@ -77,9 +78,12 @@ void TForm1::ShowRightFrame() {
   DepthScale = zorn::FitScale(FrameWidth);
   FitPicture(DepthView());
   ResetRightAim();
-  for (int y = 0; y < FrameHeight; ++y) {
-    PumpProgress(CGauge1, y, 300);
-    zorn::ClearDepthRow(*this, y);
+  // A band of rows at a time: the depth map stores columns.
+  constexpr int kBand = 32;
+  for (int first = 0; first < FrameHeight; first += kBand) {
+    const int count = std::min(kBand, FrameHeight - first);
+    for (int y = first; y < first + count; ++y) PumpProgress(CGauge1, y, 300);
+    zorn::ClearDepthRows(*this, first, count);
   }
   ShowDepthPicture();
   CSpinEdit6->SetValue(FrameWidth);

@@ -1,31 +1,52 @@
 #include "frames/frame_store.h"
 
-namespace zorn {
+#include <algorithm>
+#include <cstring>
 
+namespace zorn {
 namespace {
 
-void StoreFrameRow(WorkingState& state, Side which, int y, const std::uint8_t* row) {
-  std::int16_t* frame = which == Side::Left ? state.LeftFrame.get() : state.RightFrame.get();
-  for (int x = 0; x < state.FrameWidth; ++x)
-    for (int c = 0; c < 3; ++c) frame[WorkingState::FrameIndex(x, y, c)] = row[x * 3 + c];
+// Files store rows, the frames store columns.  Moving a band of rows at a
+// time turns a write per pixel with a 9 KiB stride into short runs.
+constexpr int kBandRows = 32;
+
+std::int16_t* FrameOf(WorkingState& state, Side which) {
+  return which == Side::Left ? state.LeftFrame.get() : state.RightFrame.get();
+}
+
+// Stores `count` file rows (bottom row first, `rowBytes` apart) as frame rows
+// first .. first + count - 1.
+void StoreBand(WorkingState& state, Side which, int first, int count, const std::uint8_t* rows,
+               std::size_t rowBytes) {
+  std::int16_t* frame = FrameOf(state, which);
+  for (int x = 0; x < state.FrameWidth; ++x) {
+    std::int16_t* column = frame + WorkingState::FrameIndex(x, first, 0);
+    const std::uint8_t* pixel = rows + static_cast<std::size_t>(x) * 3;
+    for (int r = 0; r < count; ++r, pixel += rowBytes)
+      for (int c = 0; c < 3; ++c) *column++ = pixel[c];
+  }
 }
 
 }  // namespace
 
 void ReadFrameRows(WorkingState& state, BmpReader& reader, Side which, const RowPump& pump) {
-  std::vector<std::uint8_t> row(reader.RowBytes());
-  for (int y = 0; y < state.FrameHeight; ++y) {
-    pump(y);
-    reader.ReadRow(row.data());
-    StoreFrameRow(state, which, y, row.data());
+  const std::size_t rowBytes = reader.RowBytes();
+  std::vector<std::uint8_t> band(rowBytes * kBandRows);
+  for (int first = 0; first < state.FrameHeight; first += kBandRows) {
+    const int count = std::min(kBandRows, state.FrameHeight - first);
+    for (int r = 0; r < count; ++r) {
+      pump(first + r);
+      reader.ReadRow(band.data() + rowBytes * r);
+    }
+    StoreBand(state, which, first, count, band.data(), rowBytes);
   }
 }
 
-void ClearDepthRow(WorkingState& state, int y) {
-  for (int x = 0; x < state.FrameWidth; ++x) {
-    state.Depth(x, y) = 0;
-    PutDepthPixel(state, x, y, 0);
-  }
+void ClearDepthRows(WorkingState& state, int first, int count) {
+  for (int x = 0; x < state.FrameWidth; ++x)
+    std::fill_n(&state.Depth(x, first), count, 0);
+  for (int y = first; y < first + count; ++y)
+    for (int x = 0; x < state.FrameWidth; ++x) PutDepthPixel(state, x, y, 0);
 }
 
 std::vector<std::uint32_t> FramePicture(const WorkingState& state, Side which) {
@@ -33,13 +54,18 @@ std::vector<std::uint32_t> FramePicture(const WorkingState& state, Side which) {
   const int w = state.FrameWidth;
   const int h = state.FrameHeight;
   std::vector<std::uint32_t> words(static_cast<std::size_t>(w) * h);
-  for (int y = 0; y < h; ++y)
+  // A band of rows at a time, column by column within it: short runs on
+  // both sides instead of a long stride on one.
+  for (int first = 0; first < h; first += kBandRows) {
+    const int count = std::min(kBandRows, h - first);
     for (int x = 0; x < w; ++x) {
-      const std::size_t at = WorkingState::FrameIndex(x, y, 0);
-      const auto channel = [&](int c) { return static_cast<std::uint32_t>(frame[at + c] & 0xFF); };
-      words[static_cast<std::size_t>(h - 1 - y) * w + x] =
-          channel(0) | channel(1) << 8 | channel(2) << 16;
+      const std::int16_t* pixel = frame + WorkingState::FrameIndex(x, first, 0);
+      for (int y = first; y < first + count; ++y, pixel += 3)
+        words[static_cast<std::size_t>(h - 1 - y) * w + x] = static_cast<std::uint32_t>(pixel[0] & 0xFF) |
+                                                            static_cast<std::uint32_t>(pixel[1] & 0xFF) << 8 |
+                                                            static_cast<std::uint32_t>(pixel[2] & 0xFF) << 16;
     }
+  }
   return words;
 }
 

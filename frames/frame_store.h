@@ -16,8 +16,8 @@ enum class Side { Left = 1, Right = 2 };
 // calling pump(y) before each row.
 void ReadFrameRows(WorkingState& state, BmpReader& reader, Side which, const RowPump& pump);
 
-// Clears depth row y and its pixels in the depth picture.
-void ClearDepthRow(WorkingState& state, int y);
+// Clears depth rows first .. first + count - 1 and their pixels in the depth picture.
+void ClearDepthRows(WorkingState& state, int first, int count);
 
 // The frame as an opaque top-down picture, one 0x00RRGGBB word per pixel.
 std::vector<std::uint32_t> FramePicture(const WorkingState& state, Side which);
