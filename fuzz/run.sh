@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer into their own build folder, then runs each
+# target for a bounded time from the committed seeds.  Prints the executions
+# of each run; any crash, leak or sanitizer report fails the script, and the
+# input that caused it is kept under BUILD/crashes/.
+# Usage: fuzz/run.sh [SECONDS_PER_TARGET]   (default 60)
+set -euo pipefail
+
+seconds="${1:-60}"
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${ZORN_FUZZ_BUILD_DIR:-$root/build-fuzz}"
+targets=(frame_reader picture3d depth_map cli_options)
+
+mkdir -p "$build"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORN_FUZZ=ON -DZORN_SANITIZE=ON \
+  -DBUILD_TESTING=OFF -DZORN_BENCH=OFF >"$build/configure.log" 2>&1 ||
+  { cat "$build/configure.log"; exit 1; }
+cmake --build "$build" -j2 --target "${targets[@]/%/_fuzz}"
+
+dictionary() {
+  case "$1" in
+    cli_options) echo "-dict=$root/fuzz/cli_options.dict" ;;
+    *) echo "-dict=$root/fuzz/bmp.dict" ;;
+  esac
+}
+
+failed=0
+for target in "${targets[@]}"; do
+  # The corpus the fuzzer grows stays in the build folder; the seeds are read only.
+  corpus="$build/corpus/$target"
+  crashes="$build/crashes"
+  log="$build/$target.log"
+  mkdir -p "$corpus" "$crashes"
+  status=0
+  "$build/fuzz/${target}_fuzz" -max_total_time="$seconds" -timeout=25 -print_final_stats=1 \
+    -artifact_prefix="$crashes/$target-" "$(dictionary "$target")" \
+    "$corpus" "$root/fuzz/corpus/$target" >"$log" 2>&1 || status=$?
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
+  time=$(sed -n 's/^Done [0-9]* runs in \([0-9]*\) second.*/\1/p' "$log" | tail -n 1)
+  if [ "$status" -eq 0 ]; then
+    printf '%-13s %10s executions in %s s, nothing found\n' "$target" "${runs:-?}" "${time:-$seconds}"
+  else
+    failed=1
+    printf '%-13s FAILED (exit %s) after %s executions; the report:\n' "$target" "$status" "${runs:-?}"
+    grep -E 'ERROR:|SUMMARY:|runtime error|#[0-9]+ 0x|artifact_prefix|Test unit written' "$log" | head -n 40 |
+      sed 's/^/  | /'
+  fi
+done
+exit "$failed"
