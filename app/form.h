@@ -264,7 +264,9 @@ class TForm1 : public QWidget, public zorn::WorkingState {
   void ResetRightAim();
   void FitPicture(const View& view);
   void ShowFrameSize(QLabel* label);
+  zorn::BmpReader::Status OpenChosenFile(zorn::BmpReader& reader);
   void ShowLoadRefusal(const QString& path, const std::string& reason);
+  int BrightnessOffset() const;
   QImage FrameImage(zorn::Side which) const;
   void ShowOffsetDepth();
   bool InsideFrame(int x, int y) const;

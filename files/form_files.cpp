@@ -75,12 +75,11 @@ void TForm1::ShowSaveRefusal(const QString& text) {
 void TForm1::Button18Click() {
   if (!OpenDialog1->Execute()) return;
   LongOperation operation(*this);
-  const int brightness = ScrollBar1->maximum() - ScrollBar1->value();
+  const int brightness = BrightnessOffset();
   const LoadedSize old{FrameWidth, FrameHeight};
-  Edit1->setText(OpenDialog1->FileName);
   zorn::BmpReader reader;
-  const auto status = reader.Open(Edit1->text().toStdString());
-  if (status == zorn::BmpReader::Status::Refused) return ShowLoadRefusal(Edit1->text(), reader.Reason());
+  const auto status = OpenChosenFile(reader);
+  if (status == zorn::BmpReader::Status::Refused) return;
   if (status == zorn::BmpReader::Status::Ok) {
     const auto trailer = reader.ProbeTrailer();
     if (trailer == zorn::BmpReader::Trailer::Truncated) return ShowLoadRefusal(Edit1->text(), reader.Reason());
@@ -118,12 +117,11 @@ void TForm1::Button19Click() {
   LongOperation operation(*this);
   if (!OpenDialog1->Execute()) return;
   StartProgressTiming();
-  const int brightness = ScrollBar1->maximum() - ScrollBar1->value();
+  const int brightness = BrightnessOffset();
   const LoadedSize old{FrameWidth, FrameHeight};
-  Edit1->setText(OpenDialog1->FileName);
   zorn::BmpReader reader;
-  const auto status = reader.Open(Edit1->text().toStdString());
-  if (status == zorn::BmpReader::Status::Refused) return ShowLoadRefusal(Edit1->text(), reader.Reason());
+  const auto status = OpenChosenFile(reader);
+  if (status == zorn::BmpReader::Status::Refused) return;
   if (status == zorn::BmpReader::Status::Ok) TakeDepthMap(reader, old, brightness);
   CGauge2->SetProgress(0);
   ShowFrameSize(Label18);

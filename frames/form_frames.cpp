@@ -27,14 +27,10 @@ void TForm1::Button2Click() {
 
 void TForm1::LoadFrame(int which) {
   LongOperation operation(*this);
-  Edit1->setText(OpenDialog1->FileName);
   zorn::BmpReader reader;
-  const auto status = reader.Open(Edit1->text().toStdString());
-  if (status == zorn::BmpReader::Status::Refused) {
-    // An unusable file changes nothing at all, not even the labels.
-    ShowLoadRefusal(Edit1->text(), reader.Reason());
-    return;
-  }
+  const auto status = OpenChosenFile(reader);
+  // An unusable file changes nothing at all, not even the labels.
+  if (status == zorn::BmpReader::Status::Refused) return;
   if (status == zorn::BmpReader::Status::Ok) TakeFrame(which, reader);
   CGauge1->SetProgress(0);
   ShowFrameSize(which == 1 ? Label17 : Label18);
@@ -100,6 +96,13 @@ void TForm1::ShowFrameSize(QLabel* label) {
   label->setText(label->text() + QStringLiteral(" >< "));
   label->setText(label->text() + QString::number(FrameHeight));
   label->adjustSize();
+}
+
+zorn::BmpReader::Status TForm1::OpenChosenFile(zorn::BmpReader& reader) {
+  Edit1->setText(OpenDialog1->FileName);
+  const auto status = reader.Open(Edit1->text().toStdString());
+  if (status == zorn::BmpReader::Status::Refused) ShowLoadRefusal(Edit1->text(), reader.Reason());
+  return status;
 }
 
 void TForm1::ShowLoadRefusal(const QString& path, const std::string& reason) {

@@ -83,7 +83,7 @@ void TForm1::Button17Click() {
     QPushButton* button;
     ~ShowStartAgain() { button->show(); }
   } showStartAgain{Button17};
-  const int brightness = ScrollBar1->maximum() - ScrollBar1->value();
+  const int brightness = BrightnessOffset();
   StartProgressTiming();
   const int length = zorn::SearchLength(*this);
   if (RefuseSearch(zorn::JudgeSearchLength(length))) return;

@@ -17,9 +17,6 @@ inline std::uint32_t GreyWord(std::int32_t depth, int brightness, int contrast) 
   return static_cast<std::uint32_t>(g) * 65793u;
 }
 
-// Brightness offset B from the position of the brightness scroll bar.
-inline int BrightnessOffset(int maximum, int position) { return maximum - position; }
-
 void RenderDepthRow(WorkingState& state, int y, int brightness, int contrast);
 // Repaints every pixel of the frame in use.
 void RenderDepthRows(WorkingState& state, int brightness, int contrast);

@@ -12,11 +12,11 @@
 using zorn::StrToInt;
 
 void TForm1::RenderDepthMap() {
-  const int contrast = ScrollBar2->value();
-  const int brightness = ScrollBar1->maximum() - ScrollBar1->value();
-  zorn::RenderDepthRows(*this, brightness, contrast);
+  zorn::RenderDepthRows(*this, BrightnessOffset(), ScrollBar2->value());
   ShowDepthPicture();
 }
+
+int TForm1::BrightnessOffset() const { return ScrollBar1->maximum() - ScrollBar1->value(); }
 
 void TForm1::ScrollBar1Change() { RenderDepthMap(); }
 
