@@ -1,5 +1,6 @@
 // Every control of the window with its place, text, hint and settings.
 
+#include <QFont>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -276,6 +277,11 @@ void TForm1::BuildDepthSearch() {
 void TForm1::BuildDepthTab() {
   QWidget* tab = TabSheet2;
   Button18 = MakeButton(tab, QRect(8, 24, 89, 25), QStringLiteral("Загрузить 3Dbmp"));
+  // The caption is a few pixels wider than the button in the fonts found on
+  // Linux desktops; a slightly tighter spacing lets it fit whole.
+  QFont tight = Button18->font();
+  tight.setLetterSpacing(QFont::PercentageSpacing, 92);
+  Button18->setFont(tight);
   Button19 = MakeButton(tab, QRect(112, 24, 137, 25), QStringLiteral("Загрузить карту глубины"));
   Label16 = MakeLabel(tab, QPoint(40, 72), QStringLiteral("Яркость"));
   ScrollBar1 = MakeScrollBar(tab, QRect(8, 88, 105, 17), 0, 100, 100);
