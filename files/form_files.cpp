@@ -136,16 +136,18 @@ void TForm1::TakeDepthMap(zorn::BmpReader& reader, LoadedSize old, int brightnes
   CGauge2->SetMaxValue(FrameHeight);
   const int largest = zorn::ReadBlueAsDepth(*this, reader, [&](int y) { PumpProgress(CGauge2, y / 2, 100); });
   Edit15->setText(QString::number(largest));
-  if (old.width != FrameWidth || old.height != FrameHeight) ShowNewDepthSize(DepthImage());
+  if (old.width != FrameWidth || old.height != FrameHeight) ShowNewDepthSize(QImage());
   FitContrast(largest);
   RenderLoadedDepth(brightness, [&](int y) { PumpProgress(CGauge2, y / 2 + FrameHeight / 2, 100); });
 }
 
 // A depth picture of a new size: black, fitted to 640 pixels, and the right
-// view's aim back at the top-left pixel.
+// view's aim back at the top-left pixel.  The view shows `picture`, or with
+// none the new black depth picture (a copy: the pixels it would share are
+// freed by the next set-up); the render pass paints over it either way.
 void TForm1::ShowNewDepthSize(const QImage& picture) {
   zorn::SetupDepthBitmap(*this, FrameWidth, FrameHeight);
-  Image5->SetPicture(picture);
+  Image5->SetPicture(picture.isNull() ? DepthImage().copy() : picture);
   DepthScale = zorn::FitScale(FrameWidth);
   FitPicture(DepthView());
   ResetRightAim();

@@ -100,6 +100,8 @@ TEST_F(FilesTest, ALoadOfAnotherSizeResetsTheRightAim) {
   EXPECT_EQ(Left(form->Image4), -7);
   EXPECT_EQ(Width(form->Image5), 640);
   EXPECT_EQ(form->DepthBitmap->PixelCount(), 32u * 24u);
+  // The view's picture has the new size too, not the old depth picture's.
+  EXPECT_EQ(form->Image5->Picture().size(), QSize(32, 24));
 }
 
 TEST_F(FilesTest, AllZeroDepthsKeepTheContrast) {
