@@ -19,6 +19,17 @@ namespace {
 // later ones are sized from the rate measured so far.
 constexpr double kBlockSeconds = 0.05;
 constexpr int kMaxBlockRows = 64;
+// The frames are stored column by column and the planes row by row; the
+// copies go in tiles this many columns wide, so that reads and writes both
+// stream instead of every write touching a new page.
+constexpr int kTileColumns = 32;
+
+// The outcome of one pixel of a block: the offset the least window chose,
+// if any window fell below the bound.
+struct Choice {
+  Offset offset;
+  bool won;
+};
 
 // Carves the engine's buffers out of CostCache: the literal engine's column
 // cache is not needed while this engine runs.
@@ -52,12 +63,14 @@ class FastRowSearch final : public RowSearch {
  private:
   void PlaceBuffers(Scratch& scratch);
   void CopyLeftPlanes();
-  void CopyRightColumn(int x, int first, int last);
+  void ZeroLeftPadding(int y);
+  void CopyLeftTile(int firstColumn);
+  void CopyRightTile(int firstColumn, int firstRow, int lastRow);
   void ComputeBlock(int firstRow);
   void SweepBlock(int lastRightRow);
-  std::int32_t Winner(int pixel, int team) const;
+  Choice Winner(int pixel, int team) const;
   int NextBlockRows() const;
-  Offset OffsetOf(int index) const;
+  Offset OffsetOf(int key) const;
 
   WorkingState& state_;
   SweepInput input_;
@@ -72,8 +85,8 @@ class FastRowSearch final : public RowSearch {
   std::int32_t* rightRows_ = nullptr;
   ColumnState* columnState_ = nullptr;
   std::int32_t* bestCost_ = nullptr;   // [thread][row][x]
-  std::int32_t* bestIndex_ = nullptr;  // [thread][row][x]
-  std::int32_t* winners_ = nullptr;    // [row][x]: scan index, or -1 for no winner
+  std::int32_t* bestKey_ = nullptr;  // [thread][row][x]
+  Choice* choices_ = nullptr;          // [row][x]
   int blockFirst_ = 0;
   int blockEnd_ = 0;
   int heldRow_ = INT_MIN;  // the row the column states were last brought to
@@ -84,7 +97,7 @@ class FastRowSearch final : public RowSearch {
 FastRowSearch::FastRowSearch(WorkingState& state, const SearchPlan& plan, int threads)
     : state_(state),
       lastRow_(plan.LastRow(state)),
-      lanes_(SweepLanes()),
+      lanes_(SweepLanes(plan.radius)),
       threads_(threads > 0 ? threads : omp_get_num_procs()),
       carried_{state.FarX, state.FarY} {
   const int side = 2 * plan.radius + 1;
@@ -115,50 +128,65 @@ void FastRowSearch::PlaceBuffers(Scratch& scratch) {
   input_.right = rightRows_;
   // Whatever is left holds the per-thread best of each block; on very many
   // threads the blocks get shorter rather than the search failing.
-  const std::size_t rowBytes = width * sizeof(std::int32_t) * (2 * static_cast<std::size_t>(threads_) + 1);
+  const std::size_t rowBytes = width * (2 * sizeof(std::int32_t) * threads_ + sizeof(Choice));
   const std::size_t slack = 3 * 64;  // alignment of the three buffers below
   const std::size_t fit = scratch.Left() > slack ? (scratch.Left() - slack) / rowBytes : 0;
   if (fit < 1) throw std::length_error("fast engine: too many threads for CostCache");
   maxBlockRows_ = static_cast<int>(std::min<std::size_t>(kMaxBlockRows, fit));
   const std::size_t perThread = static_cast<std::size_t>(maxBlockRows_) * width;
   bestCost_ = scratch.Take<std::int32_t>(threads_ * perThread);
-  bestIndex_ = scratch.Take<std::int32_t>(threads_ * perThread);
-  winners_ = scratch.Take<std::int32_t>(perThread);
+  bestKey_ = scratch.Take<std::int32_t>(threads_ * perThread);
+  choices_ = scratch.Take<Choice>(perThread);
 }
 
 // The left frame becomes rows of planes, so that the left pixels of
-// consecutive horizontal offsets sit next to each other, one per lane.  The
-// frames are stored column by column, so each thread reads whole columns.
+// consecutive horizontal offsets sit next to each other, one per lane.
 void FastRowSearch::CopyLeftPlanes() {
-  const int height = input_.height;
+  const int tiles = (input_.width + kTileColumns - 1) / kTileColumns;
 #pragma omp parallel num_threads(threads_)
   {
 #pragma omp for schedule(static)
-    for (int y = 0; y < height; ++y) {
-      std::int16_t* planes = leftPlanes_ + static_cast<std::ptrdiff_t>(y) * 3 * kLeftStride;
-      std::fill(planes, planes + 3 * kLeftStride, std::int16_t{0});
-    }
+    for (int y = 0; y < input_.height; ++y) ZeroLeftPadding(y);
 #pragma omp for schedule(static)
-    for (int x = 0; x < input_.width; ++x) {
-      const std::int16_t* bgr = &state_.LeftFrame[WorkingState::FrameIndex(x, 0, 0)];
-      std::int16_t* planes = leftPlanes_ + kSweepPadding + x;
-      for (int y = 0; y < height; ++y, bgr += 3, planes += 3 * kLeftStride) {
-        planes[0] = bgr[1];
-        planes[kLeftStride] = static_cast<std::int16_t>(bgr[0] - bgr[1]);
-        planes[2 * kLeftStride] = static_cast<std::int16_t>(bgr[2] - bgr[1]);
-      }
+    for (int tile = 0; tile < tiles; ++tile) CopyLeftTile(tile * kTileColumns);
+  }
+}
+
+// Lanes past the frame's edges read the padding: it must hold numbers, but
+// which ones never matters.
+void FastRowSearch::ZeroLeftPadding(int y) {
+  std::int16_t* planes = leftPlanes_ + static_cast<std::ptrdiff_t>(y) * 3 * kLeftStride;
+  for (int p = 0; p < 3; ++p, planes += kLeftStride) {
+    std::fill_n(planes, kSweepPadding, std::int16_t{0});
+    std::fill_n(planes + kSweepPadding + input_.width, kSweepPadding, std::int16_t{0});
+  }
+}
+
+void FastRowSearch::CopyLeftTile(int firstColumn) {
+  const int endColumn = std::min(firstColumn + kTileColumns, input_.width);
+  for (int y = 0; y < input_.height; ++y) {
+    std::int16_t* planes = leftPlanes_ + static_cast<std::ptrdiff_t>(y) * 3 * kLeftStride + kSweepPadding;
+    for (int x = firstColumn; x < endColumn; ++x) {
+      const std::int16_t* bgr = &state_.LeftFrame[WorkingState::FrameIndex(x, y, 0)];
+      planes[x] = bgr[1];
+      planes[kLeftStride + x] = static_cast<std::int16_t>(bgr[0] - bgr[1]);
+      planes[2 * kLeftStride + x] = static_cast<std::int16_t>(bgr[2] - bgr[1]);
     }
   }
 }
 
-// Green, blue - green, red - green of the right rows first..last of column x.
-void FastRowSearch::CopyRightColumn(int x, int first, int last) {
-  const std::int16_t* bgr = &state_.RightFrame[WorkingState::FrameIndex(x, first, 0)];
-  std::int32_t* planes = rightRows_ + static_cast<std::ptrdiff_t>(first - input_.firstRightRow) * 3 * kRightStride + x;
-  for (int y = first; y <= last; ++y, bgr += 3, planes += 3 * kRightStride) {
-    planes[0] = bgr[1];
-    planes[kRightStride] = bgr[0] - bgr[1];
-    planes[2 * kRightStride] = bgr[2] - bgr[1];
+// Green, blue - green, red - green of the right rows firstRow..lastRow.
+void FastRowSearch::CopyRightTile(int firstColumn, int firstRow, int lastRow) {
+  const int endColumn = std::min(firstColumn + kTileColumns, input_.width);
+  const int r = input_.radius;
+  for (int y = firstRow; y <= lastRow; ++y) {
+    std::int32_t* planes = rightRows_ + static_cast<std::ptrdiff_t>(y - input_.firstRightRow) * 3 * kRightStride;
+    for (int x = firstColumn; x < endColumn; ++x) {
+      const std::int16_t* bgr = &state_.RightFrame[WorkingState::FrameIndex(x, y, 0)];
+      planes[x] = RightWord(bgr[1], r);
+      planes[kRightStride + x] = RightWord(bgr[0] - bgr[1], r);
+      planes[2 * kRightStride + x] = RightWord(bgr[2] - bgr[1], r);
+    }
   }
 }
 
@@ -186,44 +214,45 @@ void FastRowSearch::ComputeBlock(int firstRow) {
 
 void FastRowSearch::SweepBlock(int lastRightRow) {
   const int pixels = (input_.endRow - input_.firstRow) * input_.width;
+  const int tiles = (input_.width + kTileColumns - 1) / kTileColumns;
   const std::ptrdiff_t threadStride = static_cast<std::ptrdiff_t>(maxBlockRows_) * input_.width;
 #pragma omp parallel num_threads(threads_)
   {
     const std::ptrdiff_t at = omp_get_thread_num() * threadStride;
-    const BlockBest best{bestCost_ + at, bestIndex_ + at};
+    const BlockBest best{bestCost_ + at, bestKey_ + at};
     std::fill(best.cost, best.cost + pixels, bound_);
-    std::fill(best.index, best.index + pixels, -1);
+    std::fill(best.key, best.key + pixels, -1);
 #pragma omp for schedule(static)
-    for (int x = 0; x < input_.width; ++x) CopyRightColumn(x, input_.firstRightRow, lastRightRow);
+    for (int tile = 0; tile < tiles; ++tile) CopyRightTile(tile * kTileColumns, input_.firstRightRow, lastRightRow);
 #pragma omp for schedule(dynamic, 1)
     for (int group = 0; group < groups_; ++group)
       SweepGroup(input_, group, columnState_ + group * groupStride_, best);
     const int team = omp_get_num_threads();
 #pragma omp for schedule(static)
-    for (int i = 0; i < pixels; ++i) winners_[i] = Winner(i, team);
+    for (int i = 0; i < pixels; ++i) choices_[i] = Winner(i, team);
   }
 }
 
-// The threads saw disjoint candidates; the least (cost, scan index) of all
+// The threads saw disjoint candidates; the least (cost, scan key) of all
 // is the literal scan's choice.  A cost still at the bound means no winner.
-std::int32_t FastRowSearch::Winner(int pixel, int team) const {
+Choice FastRowSearch::Winner(int pixel, int team) const {
   const std::ptrdiff_t threadStride = static_cast<std::ptrdiff_t>(maxBlockRows_) * input_.width;
   std::int32_t cost = bestCost_[pixel];
-  std::int32_t index = bestIndex_[pixel];
+  std::int32_t key = bestKey_[pixel];
   for (int t = 1; t < team; ++t) {
     const std::int32_t c = bestCost_[t * threadStride + pixel];
-    const std::int32_t n = bestIndex_[t * threadStride + pixel];
-    if (c < cost || (c == cost && n < index)) {
+    const std::int32_t n = bestKey_[t * threadStride + pixel];
+    if (c < cost || (c == cost && n < key)) {
       cost = c;
-      index = n;
+      key = n;
     }
   }
-  return cost < bound_ ? index : -1;
+  return cost < bound_ ? Choice{OffsetOf(key), true} : Choice{{}, false};
 }
 
-Offset FastRowSearch::OffsetOf(int index) const {
-  const int ix = index / input_.countY;
-  const int iy = index % input_.countY;
+Offset FastRowSearch::OffsetOf(int key) const {
+  const int ix = key >> kScanKeyShift;
+  const int iy = key & ((1 << kScanKeyShift) - 1);
   return {input_.farX + ix * input_.stepX, input_.farY + iy * input_.stepY};
 }
 
@@ -231,9 +260,9 @@ Offset FastRowSearch::OffsetOf(int index) const {
 // literal scan meets them: it only matters where no candidate won.
 void FastRowSearch::Row(int y, Offset* chosen) {
   if (y < blockFirst_ || y >= blockEnd_) ComputeBlock(y);
-  const std::int32_t* winners = winners_ + static_cast<std::ptrdiff_t>(y - blockFirst_) * input_.width;
+  const Choice* choices = choices_ + static_cast<std::ptrdiff_t>(y - blockFirst_) * input_.width;
   for (int x = 0; x < input_.width; ++x) {
-    if (winners[x] >= 0) carried_ = OffsetOf(winners[x]);
+    if (choices[x].won) carried_ = choices[x].offset;
     chosen[x] = carried_;
   }
 }

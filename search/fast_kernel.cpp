@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 #include "search/fast_kernel.h"
 
@@ -16,9 +17,6 @@ namespace zorn {
 namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
-using D = hn::ScalableTag<std::int32_t>;
-using V = hn::Vec<D>;
-
 // The rows of one pixel cost: a right row and the displaced left row, both
 // already advanced to the group's first lane.
 struct CostRows {
@@ -26,20 +24,15 @@ struct CostRows {
   const std::int16_t* left;
 };
 
-// |dG| + |dB - dG| + |dR - dG|, with the planes holding G, B - G and R - G.
-HWY_INLINE V PixelCosts(CostRows rows, int c) {
-  const D d;
-  const hn::Rebind<std::int16_t, D> d16;
-  V cost = hn::Zero(d);
-  for (int p = 0; p < 3; ++p) {
-    const V right = hn::Set(d, rows.right[p * kRightStride + c]);
-    const V left = hn::PromoteTo(d, hn::LoadU(d16, rows.left + p * kLeftStride + c));
-    cost = hn::Add(cost, hn::Abs(hn::Sub(right, left)));
-  }
-  return cost;
-}
-
+// Everything below works in lanes of T: std::uint16_t while a whole window
+// fits (NarrowSweep), std::int32_t otherwise.  Column costs are stored in
+// 16 bits either way; in 16-bit lanes they wrap on the way and come out exact.
+template <typename T>
 class GroupSweep {
+  using D = hn::ScalableTag<T>;
+  using V = hn::Vec<D>;
+  static_assert(HWY_MAX_BYTES / sizeof(std::uint16_t) <= kSweepPadding, "lanes reach past the padding");
+
  public:
   GroupSweep(const SweepInput& in, int group, ColumnState* state, BlockBest best)
       : in_(in), state_(state), best_(best) {
@@ -67,30 +60,35 @@ class GroupSweep {
   // near end take part in the arithmetic but never count.
   void Place(int group) {
     const D d;
-    lanes_ = static_cast<int>(hn::Lanes(d));
+    const int lanes = static_cast<int>(hn::Lanes(d));
     const int chunk = group / in_.countY;
     const int iy = group % in_.countY;
     oy_ = in_.farY + iy * in_.stepY;
-    const long long first = static_cast<long long>(in_.farX) + static_cast<long long>(chunk) * lanes_ * in_.stepX;
-    const long long base = in_.stepX > 0 ? first : first - (lanes_ - 1);
+    const long long first = static_cast<long long>(in_.farX) + static_cast<long long>(chunk) * lanes * in_.stepX;
+    const long long base = in_.stepX > 0 ? first : first - (lanes - 1);
+    // Columns that pass R <= c <= W - R - 2 and R <= c + ox <= W - R - 2.
+    const long long r = in_.radius;
+    const long long last = in_.width - r - 2;
     long long oxMin = LLONG_MAX, oxMax = LLONG_MIN;
-    HWY_ALIGN std::int32_t laneOx[kSweepPadding];
-    HWY_ALIGN std::int32_t laneIndex[kSweepPadding];
-    for (int l = 0; l < lanes_; ++l) {
+    HWY_ALIGN T laneIndex[kSweepPadding];
+    HWY_ALIGN T laneFirst[kSweepPadding];
+    HWY_ALIGN T laneSpan[kSweepPadding];
+    for (int l = 0; l < lanes; ++l) {
       const long long ox = base + l;
       const long long ix = (ox - in_.farX) * in_.stepX;
       const bool active = 0 <= ix && ix < in_.countX;
-      laneIndex[l] = active ? static_cast<std::int32_t>(ix * in_.countY + iy) : INT32_MAX;
-      laneOx[l] = active ? static_cast<std::int32_t>(ox) : kNeverValid;
+      const long long lo = std::max(r, r - ox);
+      const long long span = active ? std::max(0LL, std::min(last, last - ox) - lo + 1) : 0;
+      laneIndex[l] = active ? static_cast<T>(ScanKey(static_cast<int>(ix), iy)) : hwy::LimitsMax<T>();
+      laneFirst[l] = static_cast<T>(span > 0 ? lo : 0);
+      laneSpan[l] = static_cast<T>(span);
       if (active) {
         oxMin = std::min(oxMin, ox);
         oxMax = std::max(oxMax, ox);
       }
     }
-    // Columns that pass R <= c <= W - R - 2 and R <= c + ox <= W - R - 2 for
-    // some lane [colLo_, colHi_], and for every active lane [fullLo_, fullHi_].
-    const long long r = in_.radius;
-    const long long last = in_.width - r - 2;
+    // Columns that some lane compares [colLo_, colHi_], and that every
+    // active lane compares [fullLo_, fullHi_].
     colLo_ = static_cast<int>(std::max(r, r - oxMax));
     colHi_ = static_cast<int>(std::min(last, last - oxMin));
     if (colLo_ > colHi_) return;
@@ -101,9 +99,10 @@ class GroupSweep {
       fullHi_ = colHi_;
     }
     oxBase_ = static_cast<int>(base);
-    laneOx_ = hn::Load(d, laneOx);
     laneIndex_ = hn::Load(d, laneIndex);
-    active_ = hn::Lt(laneOx_, hn::Set(d, kNeverValid));
+    laneFirst_ = hn::Load(d, laneFirst);
+    laneSpan_ = hn::Load(d, laneSpan);
+    active_ = hn::Lt(laneIndex_, hn::Set(d, hwy::LimitsMax<T>()));
   }
 
   CostRows Rows(int y) const {
@@ -111,25 +110,60 @@ class GroupSweep {
             in_.left + static_cast<std::ptrdiff_t>(y + oy_) * 3 * kLeftStride + oxBase_};
   }
 
+  // |dG| + |dB - dG| + |dR - dG|, with the planes holding G, B - G and R - G;
+  // in 16-bit lanes every difference and the sum (<= 1275) fit int16.
+  static HWY_INLINE V PixelCosts(CostRows rows, int c) {
+    const hn::RebindToSigned<D> d;
+    const hn::Rebind<std::int16_t, D> d16;
+    const hn::Repartition<std::int32_t, D> dWord;
+    hn::Vec<decltype(d)> cost = hn::Zero(d);
+    for (int p = 0; p < 3; ++p) {
+      const auto right = hn::BitCast(d, hn::Set(dWord, rows.right[p * kRightStride + c]));
+      const auto leftRaw = hn::LoadU(d16, rows.left + p * kLeftStride + c);
+      hn::Vec<decltype(d)> left;
+      if constexpr (sizeof(T) == sizeof(std::int16_t))
+        left = leftRaw;
+      else
+        left = hn::PromoteTo(d, leftRaw);
+      cost = hn::Add(cost, hn::Abs(hn::Sub(right, left)));
+    }
+    return hn::BitCast(D(), cost);
+  }
+
+  static HWY_INLINE V LoadColumns(const ColumnState* entry) {
+    const hn::Rebind<ColumnState, D> d16;
+    if constexpr (sizeof(T) == sizeof(ColumnState))
+      return hn::LoadU(d16, entry);
+    else
+      return hn::PromoteTo(D(), hn::LoadU(d16, entry));
+  }
+
+  static HWY_INLINE void StoreColumns(V cost, ColumnState* entry) {
+    const hn::Rebind<ColumnState, D> d16;
+    if constexpr (sizeof(T) == sizeof(ColumnState))
+      hn::StoreU(cost, d16, entry);
+    else
+      hn::StoreU(hn::DemoteTo(d16, cost), d16, entry);
+  }
+
   // Lanes whose displaced column c + ox lies outside the frame count P.
   HWY_INLINE V Compared(V cost, int c, V penalty) const {
     const D d;
     const hn::RebindToUnsigned<D> du;
-    // R <= c + ox <= W - R - 2, as one unsigned comparison.
-    const auto shifted = hn::BitCast(du, hn::Add(laneOx_, hn::Set(d, c - in_.radius)));
-    const auto valid = hn::Lt(shifted, hn::Set(du, static_cast<std::uint32_t>(in_.width - 2 * in_.radius - 1)));
+    // laneFirst_ <= c < laneFirst_ + laneSpan_, as one unsigned comparison.
+    const auto shifted = hn::BitCast(du, hn::Sub(hn::Set(d, static_cast<T>(c)), laneFirst_));
+    const auto valid = hn::Lt(shifted, hn::BitCast(du, laneSpan_));
     return hn::IfThenElse(hn::RebindMask(d, valid), cost, penalty);
   }
 
   // The first row of a run forms every column cost from its 2R + 1 pixels.
   void FreshRow(int y) {
     const D d;
-    const hn::Rebind<std::uint16_t, D> d16;
     const int r = in_.radius;
     SweepRow(y, [&](int c) HWY_ATTR {
       V cost = hn::Zero(d);
       for (int dy = -r; dy <= r; ++dy) cost = hn::Add(cost, PixelCosts(Rows(y + dy), c));
-      hn::StoreU(hn::DemoteTo(d16, cost), d16, state_ + static_cast<std::ptrdiff_t>(c) * hn::Lanes(d));
+      StoreColumns(cost, state_ + static_cast<std::ptrdiff_t>(c) * hn::Lanes(d));
       return cost;
     });
   }
@@ -138,15 +172,13 @@ class GroupSweep {
   // and drops the one leaving at the bottom.
   void SlideRow(int y) {
     const D d;
-    const hn::Rebind<std::uint16_t, D> d16;
     const CostRows top = Rows(y + in_.radius);
     const CostRows bottom = Rows(y - in_.radius - 1);
     ColumnState* held = state_;
     SweepRow(y, [&](int c) HWY_ATTR {
-      std::uint16_t* entry = held + static_cast<std::ptrdiff_t>(c) * hn::Lanes(d);
-      V cost = hn::PromoteTo(d, hn::LoadU(d16, entry));
-      cost = hn::Sub(hn::Add(cost, PixelCosts(top, c)), PixelCosts(bottom, c));
-      hn::StoreU(hn::DemoteTo(d16, cost), d16, entry);
+      ColumnState* entry = held + static_cast<std::ptrdiff_t>(c) * hn::Lanes(d);
+      const V cost = hn::Sub(hn::Add(LoadColumns(entry), PixelCosts(top, c)), PixelCosts(bottom, c));
+      StoreColumns(cost, entry);
       return cost;
     });
   }
@@ -156,15 +188,15 @@ class GroupSweep {
   template <class FormColumn>
   HWY_INLINE void SweepRow(int y, const FormColumn& form) {
     const D d;
-    const V penalty = hn::Set(d, in_.penalty);
+    const V penalty = hn::Set(d, static_cast<T>(in_.penalty));
     const int r = in_.radius;
     const BlockBest best = RowBest(y);
     // Window costs of the last 2R + 1 columns, so the column leaving the
     // window is subtracted exactly as it was added (64 > 2 x 20).
     constexpr int kRing = 64;
-    HWY_ALIGN std::int32_t ring[kRing * kSweepPadding];
+    HWY_ALIGN T ring[kRing * kSweepPadding];
     for (int c = -r; c < r; ++c) hn::Store(penalty, d, ring + (c & (kRing - 1)) * hn::Lanes(d));
-    V window = hn::Set(d, 2 * r * in_.penalty);
+    V window = hn::Set(d, static_cast<T>(2 * r * in_.penalty));
     const auto step = [&](V column, int c) HWY_ATTR {
       hn::Store(column, d, ring + (c & (kRing - 1)) * hn::Lanes(d));
       window = hn::Add(window, column);
@@ -179,49 +211,68 @@ class GroupSweep {
     for (; c < in_.width + r; ++c) step(penalty, c);
   }
 
-  // Keeps the least (cost, scan index) of pixel x: the candidate the literal
-  // scan settles on.  Most windows lose at the first comparison.
+  // Keeps the least (cost, scan key) of pixel x: the candidate the literal
+  // scan settles on.  Most windows lose at the first comparison.  A best cost
+  // never exceeds the window bound, so it fits T.
   HWY_INLINE void Offer(V window, BlockBest best, int x) const {
     const D d;
     const std::int32_t bestCost = best.cost[x];
-    if (hn::AllFalse(d, hn::AndNot(hn::Gt(window, hn::Set(d, bestCost)), active_))) return;
-    // Within the group: the least cost, then the least scan index holding it.
-    const V costs = hn::IfThenElse(active_, window, hn::Set(d, INT32_MAX));
-    const V least = hn::MinOfLanes(d, costs);
-    const V indices = hn::IfThenElse(hn::Eq(costs, least), laneIndex_, hn::Set(d, INT32_MAX));
-    const std::int32_t leastCost = hn::GetLane(least);
-    const std::int32_t leastIndex = hn::GetLane(hn::MinOfLanes(d, indices));
-    if (leastCost == bestCost && leastIndex >= best.index[x]) return;
+    if (hn::AllFalse(d, hn::AndNot(hn::Gt(window, hn::Set(d, static_cast<T>(bestCost))), active_))) return;
+    const auto [leastCost, leastKey] = Least(window);
+    if (leastCost == bestCost && leastKey >= best.key[x]) return;
     best.cost[x] = leastCost;
-    best.index[x] = leastIndex;
+    best.key[x] = leastKey;
+  }
+
+  // The least (cost, scan key) of the active lanes.  Each lane's pair becomes
+  // one number of twice the width, cost above key, so that a single reduction
+  // finds both.
+  HWY_INLINE std::pair<std::int32_t, std::int32_t> Least(V window) const {
+    const hn::RebindToUnsigned<D> du;
+    const hn::RepartitionToWide<decltype(du)> dw;
+    const auto costs = hn::BitCast(du, hn::IfThenElse(active_, window, hn::Set(D(), hwy::LimitsMax<T>())));
+    const auto keys = hn::BitCast(du, laneIndex_);
+#if HWY_TARGET == HWY_SCALAR
+    const auto ranks = hn::ZipLower(dw, keys, costs);
+#else
+    const auto ranks = hn::Min(hn::ZipLower(dw, keys, costs), hn::ZipUpper(dw, keys, costs));
+#endif
+    const auto least = hn::GetLane(hn::MinOfLanes(dw, ranks));
+    constexpr int kBits = 8 * sizeof(T);
+    const auto lower = hwy::LimitsMax<hwy::MakeUnsigned<T>>();
+    return {static_cast<std::int32_t>(least >> kBits), static_cast<std::int32_t>(least & lower)};
   }
 
   BlockBest RowBest(int y) const {
     const std::ptrdiff_t start = static_cast<std::ptrdiff_t>(y - in_.firstRow) * in_.width;
-    return {best_.cost + start, best_.index + start};
+    return {best_.cost + start, best_.key + start};
   }
-
-  static constexpr std::int32_t kNeverValid = 1 << 28;
 
   const SweepInput& in_;
   ColumnState* state_;
   BlockBest best_;
-  int lanes_ = 0;
   int oy_ = 0;
   int oxBase_ = 0;
   int colLo_ = 0;
   int colHi_ = -1;
   int fullLo_ = 0;
   int fullHi_ = -1;
-  V laneOx_;
+  V laneIndex_;  // scan key of each lane's candidate, the largest T if inactive
+  V laneFirst_;  // first column the lane compares
+  V laneSpan_;   // how many columns it compares, 0 if inactive
   hn::Mask<D> active_;
-  V laneIndex_;
 };
 
-int SweepLanesImpl() { return static_cast<int>(hn::Lanes(D())); }
+int SweepLanesImpl(int radius) {
+  return static_cast<int>(NarrowSweep(radius) ? hn::Lanes(hn::ScalableTag<std::uint16_t>())
+                                              : hn::Lanes(hn::ScalableTag<std::int32_t>()));
+}
 
 void SweepGroupImpl(const SweepInput& input, int group, ColumnState* state, BlockBest best) {
-  GroupSweep(input, group, state, best).Run();
+  if (NarrowSweep(input.radius))
+    GroupSweep<std::uint16_t>(input, group, state, best).Run();
+  else
+    GroupSweep<std::int32_t>(input, group, state, best).Run();
 }
 
 }  // namespace HWY_NAMESPACE
@@ -234,7 +285,7 @@ namespace zorn {
 HWY_EXPORT(SweepLanesImpl);
 HWY_EXPORT(SweepGroupImpl);
 
-int SweepLanes() { return HWY_DYNAMIC_DISPATCH(SweepLanesImpl)(); }
+int SweepLanes(int radius) { return HWY_DYNAMIC_DISPATCH(SweepLanesImpl)(radius); }
 
 void SweepGroup(const SweepInput& input, int group, ColumnState* state, BlockBest best) {
   HWY_DYNAMIC_DISPATCH(SweepGroupImpl)(input, group, state, best);

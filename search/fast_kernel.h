@@ -12,7 +12,7 @@
 
 namespace zorn {
 
-inline constexpr int kSweepPadding = 16;  // at least the widest lane count
+inline constexpr int kSweepPadding = 32;  // at least the widest lane count
 // Fixed strides, so that the planes of a pixel are constant displacements
 // from one pointer in the hot loop.
 inline constexpr std::ptrdiff_t kLeftStride = kMaxWidth + 2 * kSweepPadding;
@@ -30,8 +30,8 @@ struct SweepInput {
   // plane p of row y at left + (y * 3 + p) * kLeftStride; each plane holds
   // kSweepPadding readable elements before column 0 and after column W - 1.
   const std::int16_t* left = nullptr;
-  // Right frame rows firstRightRow.. as the same three planes, 32-bit,
-  // plane p of row y at right + ((y - firstRightRow) * 3 + p) * kRightStride.
+  // Right frame rows firstRightRow.. as the same three planes, one RightWord
+  // per pixel, plane p of row y at right + ((y - firstRightRow) * 3 + p) * kRightStride.
   const std::int32_t* right = nullptr;
   int firstRightRow = 0;
   // Rows of this block, and whether the column states hold row firstRow - 1.
@@ -44,15 +44,35 @@ struct SweepInput {
 // (a column cost never exceeds 41 x 1275 < 65536).
 using ColumnState = std::uint16_t;
 
-// Lexicographic best (window cost, scan index) of every pixel of the block,
+// Candidates rank in the literal scan's order, (ix, iy) lexicographically.
+// The scan key ix * 256 + iy ranks them so and decodes with a shift and a
+// mask; an axis holds at most kMaxCandidates candidates, as CostCache does.
+inline constexpr int kScanKeyShift = 8;
+static_assert(kMaxCandidates <= 1 << kScanKeyShift);
+inline int ScanKey(int ix, int iy) { return ix << kScanKeyShift | iy; }
+
+// Lexicographic best (window cost, scan key) of every pixel of the block,
 // [row - firstRow][x]; a sweep only ever lowers them.
 struct BlockBest {
   std::int32_t* cost = nullptr;
-  std::int32_t* index = nullptr;
+  std::int32_t* key = nullptr;
 };
 
+// Up to R = 3 a whole window costs at most 49 x 1275 < 65536, so the sweep
+// runs in 16-bit lanes, twice as many candidates per vector; larger radii
+// need 32-bit window sums and sweep in 32-bit lanes.
+inline bool NarrowSweep(int radius) { return (2 * radius + 1) * (2 * radius + 1) * 1275 <= 65535; }
+
+// A right-frame plane value as the sweep broadcasts it: one 32-bit word
+// that fills every lane, so the broadcast is a plain load.
+inline std::int32_t RightWord(int value, int radius) {
+  if (!NarrowSweep(radius)) return value;
+  const std::uint32_t half = static_cast<std::uint16_t>(value);
+  return static_cast<std::int32_t>(half << 16 | half);
+}
+
 // Lanes per group of the SIMD target chosen at run time (at most kSweepPadding).
-int SweepLanes();
+int SweepLanes(int radius);
 // Groups: runs of `lanes` horizontal offsets, for every vertical offset.
 inline int GroupCount(int countX, int countY, int lanes) {
   return (countX + lanes - 1) / lanes * countY;
