@@ -68,7 +68,9 @@ class FastRowSearch final : public RowSearch {
   void CopyRightTile(int firstColumn, int firstRow, int lastRow);
   void ComputeBlock(int firstRow);
   void SweepBlock(int lastRightRow);
-  Choice Winner(int pixel, int team) const;
+  void SweepPart(int part);
+  int PartStart(int part) const;
+  Choice Chosen(std::int32_t cost, std::int32_t key) const;
   int NextBlockRows() const;
   Offset OffsetOf(int key) const;
 
@@ -78,15 +80,16 @@ class FastRowSearch final : public RowSearch {
   int lanes_;
   int groups_;
   int threads_;
+  int parts_;
   int bound_;
   int maxBlockRows_ = 1;
-  std::size_t groupStride_;
+  std::size_t groupStride_;  // column costs of one group in one share
   std::int16_t* leftPlanes_ = nullptr;
   std::int32_t* rightRows_ = nullptr;
-  ColumnState* columnState_ = nullptr;
-  std::int32_t* bestCost_ = nullptr;   // [thread][row][x]
-  std::int32_t* bestKey_ = nullptr;  // [thread][row][x]
-  Choice* choices_ = nullptr;          // [row][x]
+  ColumnState* columnState_ = nullptr;  // [part][group][column][lane]
+  std::int32_t* bestCost_ = nullptr;    // [row][x]
+  std::int32_t* bestKey_ = nullptr;     // [row][x]
+  Choice* choices_ = nullptr;           // [row][x]
   int blockFirst_ = 0;
   int blockEnd_ = 0;
   int heldRow_ = INT_MIN;  // the row the column states were last brought to
@@ -99,6 +102,7 @@ FastRowSearch::FastRowSearch(WorkingState& state, const SearchPlan& plan, int th
       lastRow_(plan.LastRow(state)),
       lanes_(SweepLanes(plan.radius)),
       threads_(threads > 0 ? threads : omp_get_num_procs()),
+      parts_(threads_),
       carried_{state.FarX, state.FarY} {
   const int side = 2 * plan.radius + 1;
   input_.width = state.FrameWidth;
@@ -113,7 +117,8 @@ FastRowSearch::FastRowSearch(WorkingState& state, const SearchPlan& plan, int th
   input_.countY = CandidateCount(state.FarY, state.NearY);
   bound_ = side * input_.penalty;
   groups_ = GroupCount(input_.countX, input_.countY, lanes_);
-  groupStride_ = static_cast<std::size_t>(input_.width) * lanes_;
+  const int widestPart = (input_.width + parts_ - 1) / parts_;
+  groupStride_ = static_cast<std::size_t>(widestPart + 2 * plan.radius) * lanes_;
   Scratch scratch(state);
   PlaceBuffers(scratch);
   CopyLeftPlanes();
@@ -121,22 +126,22 @@ FastRowSearch::FastRowSearch(WorkingState& state, const SearchPlan& plan, int th
 
 void FastRowSearch::PlaceBuffers(Scratch& scratch) {
   const std::size_t width = static_cast<std::size_t>(input_.width);
-  columnState_ = scratch.Take<ColumnState>(static_cast<std::size_t>(groups_) * groupStride_);
+  columnState_ = scratch.Take<ColumnState>(static_cast<std::size_t>(parts_) * groups_ * groupStride_);
   leftPlanes_ = scratch.Take<std::int16_t>(static_cast<std::size_t>(input_.height) * 3 * kLeftStride);
   input_.left = leftPlanes_ + kSweepPadding;
   rightRows_ = scratch.Take<std::int32_t>((kMaxBlockRows + 2 * input_.radius + 1) * 3 * kRightStride);
   input_.right = rightRows_;
-  // Whatever is left holds the per-thread best of each block; on very many
-  // threads the blocks get shorter rather than the search failing.
-  const std::size_t rowBytes = width * (2 * sizeof(std::int32_t) * threads_ + sizeof(Choice));
+  // Whatever is left holds the best of each block; should it come short,
+  // the blocks get shorter rather than the search failing.
+  const std::size_t rowBytes = width * (2 * sizeof(std::int32_t) + sizeof(Choice));
   const std::size_t slack = 3 * 64;  // alignment of the three buffers below
   const std::size_t fit = scratch.Left() > slack ? (scratch.Left() - slack) / rowBytes : 0;
   if (fit < 1) throw std::length_error("fast engine: too many threads for CostCache");
   maxBlockRows_ = static_cast<int>(std::min<std::size_t>(kMaxBlockRows, fit));
-  const std::size_t perThread = static_cast<std::size_t>(maxBlockRows_) * width;
-  bestCost_ = scratch.Take<std::int32_t>(threads_ * perThread);
-  bestKey_ = scratch.Take<std::int32_t>(threads_ * perThread);
-  choices_ = scratch.Take<Choice>(perThread);
+  const std::size_t pixels = static_cast<std::size_t>(maxBlockRows_) * width;
+  bestCost_ = scratch.Take<std::int32_t>(pixels);
+  bestKey_ = scratch.Take<std::int32_t>(pixels);
+  choices_ = scratch.Take<Choice>(pixels);
 }
 
 // The left frame becomes rows of planes, so that the left pixels of
@@ -212,41 +217,42 @@ void FastRowSearch::ComputeBlock(int firstRow) {
   secondsPerRow_ = spent.count() / (endRow - firstRow);
 }
 
+// The threads share the block by columns: each pixel is judged by one
+// thread only, so no thread's result needs merging with another's.
 void FastRowSearch::SweepBlock(int lastRightRow) {
-  const int pixels = (input_.endRow - input_.firstRow) * input_.width;
   const int tiles = (input_.width + kTileColumns - 1) / kTileColumns;
-  const std::ptrdiff_t threadStride = static_cast<std::ptrdiff_t>(maxBlockRows_) * input_.width;
 #pragma omp parallel num_threads(threads_)
   {
-    const std::ptrdiff_t at = omp_get_thread_num() * threadStride;
-    const BlockBest best{bestCost_ + at, bestKey_ + at};
-    std::fill(best.cost, best.cost + pixels, bound_);
-    std::fill(best.key, best.key + pixels, -1);
 #pragma omp for schedule(static)
     for (int tile = 0; tile < tiles; ++tile) CopyRightTile(tile * kTileColumns, input_.firstRightRow, lastRightRow);
 #pragma omp for schedule(dynamic, 1)
-    for (int group = 0; group < groups_; ++group)
-      SweepGroup(input_, group, columnState_ + group * groupStride_, best);
-    const int team = omp_get_num_threads();
-#pragma omp for schedule(static)
-    for (int i = 0; i < pixels; ++i) choices_[i] = Winner(i, team);
+    for (int part = 0; part < parts_; ++part) SweepPart(part);
   }
 }
 
-// The threads saw disjoint candidates; the least (cost, scan key) of all
-// is the literal scan's choice.  A cost still at the bound means no winner.
-Choice FastRowSearch::Winner(int pixel, int team) const {
-  const std::ptrdiff_t threadStride = static_cast<std::ptrdiff_t>(maxBlockRows_) * input_.width;
-  std::int32_t cost = bestCost_[pixel];
-  std::int32_t key = bestKey_[pixel];
-  for (int t = 1; t < team; ++t) {
-    const std::int32_t c = bestCost_[t * threadStride + pixel];
-    const std::int32_t n = bestKey_[t * threadStride + pixel];
-    if (c < cost || (c == cost && n < key)) {
-      cost = c;
-      key = n;
-    }
+// Every group over one share of the block, then the share's choices.
+void FastRowSearch::SweepPart(int part) {
+  const int first = PartStart(part);
+  const int end = PartStart(part + 1);
+  const int rows = input_.endRow - input_.firstRow;
+  const std::ptrdiff_t width = input_.width;
+  for (int row = 0; row < rows; ++row) {
+    std::fill(bestCost_ + row * width + first, bestCost_ + row * width + end, bound_);
+    std::fill(bestKey_ + row * width + first, bestKey_ + row * width + end, -1);
   }
+  ColumnState* columns = columnState_ + static_cast<std::ptrdiff_t>(part) * groups_ * groupStride_;
+  for (int group = 0; group < groups_; ++group, columns += groupStride_)
+    SweepGroup(input_, group, {first, end, columns}, {bestCost_, bestKey_});
+  for (int row = 0; row < rows; ++row)
+    for (std::ptrdiff_t i = row * width + first; i < row * width + end; ++i) choices_[i] = Chosen(bestCost_[i], bestKey_[i]);
+}
+
+int FastRowSearch::PartStart(int part) const {
+  return static_cast<int>(static_cast<long long>(input_.width) * part / parts_);
+}
+
+// A cost still at the bound means no candidate won.
+Choice FastRowSearch::Chosen(std::int32_t cost, std::int32_t key) const {
   return cost < bound_ ? Choice{OffsetOf(key), true} : Choice{{}, false};
 }
 

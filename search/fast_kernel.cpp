@@ -34,13 +34,14 @@ class GroupSweep {
   static_assert(HWY_MAX_BYTES / sizeof(std::uint16_t) <= kSweepPadding, "lanes reach past the padding");
 
  public:
-  GroupSweep(const SweepInput& in, int group, ColumnState* state, BlockBest best)
-      : in_(in), state_(state), best_(best) {
+  GroupSweep(const SweepInput& in, int group, SweepPart part, BlockBest best)
+      : in_(in), part_(part), best_(best) {
     Place(group);
   }
 
   void Run() {
-    if (colLo_ > colHi_) return;  // no lane ever compares a column: never wins
+    // No lane compares a column this share reads: its windows never win.
+    if (colLo_ > colHi_ || colHi_ < part_.firstColumn - in_.radius || colLo_ >= part_.endColumn + in_.radius) return;
     // Rows whose displaced row lies inside the frame; the others count only
     // penalty columns and can never win.
     const long long rowLo = std::max<long long>(in_.firstRow, in_.radius - static_cast<long long>(oy_));
@@ -49,9 +50,9 @@ class GroupSweep {
                             in_.firstRow - 1 + static_cast<long long>(oy_) >= in_.radius;
     for (long long y = rowLo; y <= rowHi; ++y) {
       if (y == rowLo && !heldBefore)
-        FreshRow(static_cast<int>(y));
+        SweepRow<true>(static_cast<int>(y));
       else
-        SlideRow(static_cast<int>(y));
+        SweepRow<false>(static_cast<int>(y));
     }
   }
 
@@ -156,72 +157,108 @@ class GroupSweep {
     return hn::IfThenElse(hn::RebindMask(d, valid), cost, penalty);
   }
 
-  // The first row of a run forms every column cost from its 2R + 1 pixels.
-  void FreshRow(int y) {
-    const D d;
-    const int r = in_.radius;
-    SweepRow(y, [&](int c) HWY_ATTR {
-      V cost = hn::Zero(d);
-      for (int dy = -r; dy <= r; ++dy) cost = hn::Add(cost, PixelCosts(Rows(y + dy), c));
-      StoreColumns(cost, state_ + static_cast<std::ptrdiff_t>(c) * hn::Lanes(d));
-      return cost;
-    });
-  }
+  static constexpr int kRing = 64;  // > 2 x 20: holds every column of a window
 
-  // Every later row: each column cost takes the pixel entering at the top
-  // and drops the one leaving at the bottom.
-  void SlideRow(int y) {
-    const D d;
-    const CostRows top = Rows(y + in_.radius);
-    const CostRows bottom = Rows(y - in_.radius - 1);
-    ColumnState* held = state_;
-    SweepRow(y, [&](int c) HWY_ATTR {
-      ColumnState* entry = held + static_cast<std::ptrdiff_t>(c) * hn::Lanes(d);
-      const V cost = hn::Sub(hn::Add(LoadColumns(entry), PixelCosts(top, c)), PixelCosts(bottom, c));
-      StoreColumns(cost, entry);
-      return cost;
-    });
-  }
+  // Everything the hot loop of one row touches, as one local object: the
+  // compiler keeps it in registers, where members of the sweep would be
+  // reloaded after every store to the best arrays (those might alias them).
+  struct RowSweep {
+    CostRows top;     // the pixel row entering the column costs (the lowest one when formed afresh)
+    CostRows bottom;  // the pixel row leaving them
+    ColumnState* held;
+    int heldFirst;    // the column whose running costs held points at
+    BlockBest best;   // of this row, by pixel
+    int radius;
+    V penalty;
+    hn::Mask<D> active;
+    V cost;           // of the window
+    // The columns in the window, so that the one leaving it is subtracted
+    // exactly as it was added; apart from the rest, which then stays in registers.
+    T* ring;
+  };
 
-  // Slides the window along row y, one column in and one out.  Columns left
-  // of R are never compared, so the window starts as 2R penalty columns.
-  template <class FormColumn>
-  HWY_INLINE void SweepRow(int y, const FormColumn& form) {
-    const D d;
-    const V penalty = hn::Set(d, static_cast<T>(in_.penalty));
+  // Slides the window along the share of row y, one column in and one out;
+  // the first 2R columns only fill it.
+  template <bool kFresh>
+  void SweepRow(int y) {
     const int r = in_.radius;
-    const BlockBest best = RowBest(y);
-    // Window costs of the last 2R + 1 columns, so the column leaving the
-    // window is subtracted exactly as it was added (64 > 2 x 20).
-    constexpr int kRing = 64;
     HWY_ALIGN T ring[kRing * kSweepPadding];
-    for (int c = -r; c < r; ++c) hn::Store(penalty, d, ring + (c & (kRing - 1)) * hn::Lanes(d));
-    V window = hn::Set(d, static_cast<T>(2 * r * in_.penalty));
-    const auto step = [&](V column, int c) HWY_ATTR {
-      hn::Store(column, d, ring + (c & (kRing - 1)) * hn::Lanes(d));
-      window = hn::Add(window, column);
-      Offer(window, best, c - r);
-      window = hn::Sub(window, hn::Load(d, ring + ((c - 2 * r) & (kRing - 1)) * hn::Lanes(d)));
-    };
-    int c = r;
-    for (; c < colLo_; ++c) step(penalty, c);
-    for (; c < fullLo_; ++c) step(Compared(form(c), c, penalty), c);
-    for (; c <= fullHi_; ++c) step(form(c), c);
-    for (; c <= colHi_; ++c) step(Compared(form(c), c, penalty), c);
-    for (; c < in_.width + r; ++c) step(penalty, c);
+    RowSweep row;
+    row.ring = ring;
+    row.top = Rows(kFresh ? y - r : y + r);
+    row.bottom = kFresh ? row.top : Rows(y - r - 1);
+    row.held = part_.columns;
+    row.heldFirst = part_.firstColumn - r;
+    row.best = RowBest(y);
+    row.radius = r;
+    row.penalty = hn::Set(D(), static_cast<T>(in_.penalty));
+    row.active = active_;
+    row.cost = hn::Zero(D());
+    ForColumns<kFresh, false>(row, part_.firstColumn - r, part_.firstColumn + r);
+    ForColumns<kFresh, true>(row, part_.firstColumn + r, part_.endColumn + r);
+  }
+
+  // Columns from .. to - 1 in runs: those no lane compares (they count the
+  // penalty), those some lanes compare, those every active lane compares (no
+  // per-lane mask), and back.
+  template <bool kFresh, bool kJudge>
+  HWY_INLINE void ForColumns(RowSweep& row, int from, int to) const {
+    const int colLo = colLo_, fullLo = fullLo_, fullHi = fullHi_, colHi = colHi_;
+    int c = from;
+    for (; c < std::min(to, colLo); ++c) Enter<kJudge>(row, row.penalty, c);
+    for (; c < std::min(to, fullLo); ++c) Enter<kJudge>(row, Compared(Column<kFresh>(row, c), c, row.penalty), c);
+    for (; c < std::min(to, fullHi + 1); ++c) Enter<kJudge>(row, Column<kFresh>(row, c), c);
+    for (; c < std::min(to, colHi + 1); ++c) Enter<kJudge>(row, Compared(Column<kFresh>(row, c), c, row.penalty), c);
+    for (; c < to; ++c) Enter<kJudge>(row, row.penalty, c);
+  }
+
+  // The first row of a run forms every column cost from its 2R + 1 pixels;
+  // every later row slides it up, the pixel entering at the top in and the
+  // one leaving at the bottom out.
+  template <bool kFresh>
+  static HWY_INLINE V Column(const RowSweep& row, int c) {
+    const D d;
+    ColumnState* held = row.held + static_cast<std::ptrdiff_t>(c - row.heldFirst) * hn::Lanes(d);
+    V cost;
+    if constexpr (kFresh) {
+      cost = hn::Zero(d);
+      CostRows pixels = row.top;
+      for (int dy = -row.radius; dy <= row.radius; ++dy) {
+        cost = hn::Add(cost, PixelCosts(pixels, c));
+        pixels.right += 3 * kRightStride;
+        pixels.left += 3 * kLeftStride;
+      }
+    } else {
+      cost = hn::Sub(hn::Add(LoadColumns(held), PixelCosts(row.top, c)), PixelCosts(row.bottom, c));
+    }
+    StoreColumns(cost, held);
+    return cost;
+  }
+
+  // Column c enters the window; a full window is judged for pixel c - R and
+  // then loses its leftmost column.
+  template <bool kJudge>
+  HWY_INLINE void Enter(RowSweep& row, V column, int c) const {
+    const D d;
+    hn::Store(column, d, row.ring + (c & (kRing - 1)) * hn::Lanes(d));
+    row.cost = hn::Add(row.cost, column);
+    if constexpr (kJudge) {
+      Offer(row, c - row.radius);
+      row.cost = hn::Sub(row.cost, hn::Load(d, row.ring + ((c - 2 * row.radius) & (kRing - 1)) * hn::Lanes(d)));
+    }
   }
 
   // Keeps the least (cost, scan key) of pixel x: the candidate the literal
   // scan settles on.  Most windows lose at the first comparison.  A best cost
   // never exceeds the window bound, so it fits T.
-  HWY_INLINE void Offer(V window, BlockBest best, int x) const {
+  HWY_INLINE void Offer(const RowSweep& row, int x) const {
     const D d;
-    const std::int32_t bestCost = best.cost[x];
-    if (hn::AllFalse(d, hn::AndNot(hn::Gt(window, hn::Set(d, static_cast<T>(bestCost))), active_))) return;
-    const auto [leastCost, leastKey] = Least(window);
-    if (leastCost == bestCost && leastKey >= best.key[x]) return;
-    best.cost[x] = leastCost;
-    best.key[x] = leastKey;
+    const std::int32_t bestCost = row.best.cost[x];
+    if (hn::AllFalse(d, hn::AndNot(hn::Gt(row.cost, hn::Set(d, static_cast<T>(bestCost))), row.active))) return;
+    const auto [leastCost, leastKey] = Least(row.cost);
+    if (leastCost == bestCost && leastKey >= row.best.key[x]) return;
+    row.best.cost[x] = leastCost;
+    row.best.key[x] = leastKey;
   }
 
   // The least (cost, scan key) of the active lanes.  Each lane's pair becomes
@@ -249,7 +286,7 @@ class GroupSweep {
   }
 
   const SweepInput& in_;
-  ColumnState* state_;
+  SweepPart part_;
   BlockBest best_;
   int oy_ = 0;
   int oxBase_ = 0;
@@ -268,11 +305,11 @@ int SweepLanesImpl(int radius) {
                                               : hn::Lanes(hn::ScalableTag<std::int32_t>()));
 }
 
-void SweepGroupImpl(const SweepInput& input, int group, ColumnState* state, BlockBest best) {
+void SweepGroupImpl(const SweepInput& input, int group, SweepPart part, BlockBest best) {
   if (NarrowSweep(input.radius))
-    GroupSweep<std::uint16_t>(input, group, state, best).Run();
+    GroupSweep<std::uint16_t>(input, group, part, best).Run();
   else
-    GroupSweep<std::int32_t>(input, group, state, best).Run();
+    GroupSweep<std::int32_t>(input, group, part, best).Run();
 }
 
 }  // namespace HWY_NAMESPACE
@@ -287,8 +324,8 @@ HWY_EXPORT(SweepGroupImpl);
 
 int SweepLanes(int radius) { return HWY_DYNAMIC_DISPATCH(SweepLanesImpl)(radius); }
 
-void SweepGroup(const SweepInput& input, int group, ColumnState* state, BlockBest best) {
-  HWY_DYNAMIC_DISPATCH(SweepGroupImpl)(input, group, state, best);
+void SweepGroup(const SweepInput& input, int group, SweepPart part, BlockBest best) {
+  HWY_DYNAMIC_DISPATCH(SweepGroupImpl)(input, group, part, best);
 }
 
 }  // namespace zorn

@@ -40,9 +40,17 @@ struct SweepInput {
   bool continuing = false;
 };
 
-// The running column costs of one group: width x lanes entries, exact
-// (a column cost never exceeds 41 x 1275 < 65536).
+// Running column costs, exact (a column cost never exceeds 41 x 1275 < 65536).
 using ColumnState = std::uint16_t;
+
+// One share of a block: the pixels firstColumn .. endColumn - 1 of every row,
+// for one group.  The share keeps the running costs of every column its
+// windows read, firstColumn - R .. endColumn + R - 1, lanes entries each.
+struct SweepPart {
+  int firstColumn = 0;
+  int endColumn = 0;
+  ColumnState* columns = nullptr;
+};
 
 // Candidates rank in the literal scan's order, (ix, iy) lexicographically.
 // The scan key ix * 256 + iy ranks them so and decodes with a shift and a
@@ -52,7 +60,7 @@ static_assert(kMaxCandidates <= 1 << kScanKeyShift);
 inline int ScanKey(int ix, int iy) { return ix << kScanKeyShift | iy; }
 
 // Lexicographic best (window cost, scan key) of every pixel of the block,
-// [row - firstRow][x]; a sweep only ever lowers them.
+// [row - firstRow][x]; a sweep only ever lowers those of its own share.
 struct BlockBest {
   std::int32_t* cost = nullptr;
   std::int32_t* key = nullptr;
@@ -77,6 +85,6 @@ int SweepLanes(int radius);
 inline int GroupCount(int countX, int countY, int lanes) {
   return (countX + lanes - 1) / lanes * countY;
 }
-void SweepGroup(const SweepInput& input, int group, ColumnState* state, BlockBest best);
+void SweepGroup(const SweepInput& input, int group, SweepPart part, BlockBest best);
 
 }  // namespace zorn

@@ -119,6 +119,10 @@ const Case kCases[] = {
     {"radius 3, area beyond the right edge", 30, 18, 3, {{25, 0}, {40, 2}}, Frames::Shifted, {26, 1}},
     {"radius 3, area beyond the left edge", 30, 18, 3, {{-20, 1}, {-45, -1}}, Frames::Shifted, {-22, 0}},
     {"radius 3, rows below the frame", 24, 20, 3, {{0, -12}, {4, -8}}, Frames::Shifted, {2, -9}},
+    // R 3 is the largest radius swept in 16-bit lanes: windows of the
+    // costliest colours reach 49 x 1275, just under 65536.
+    {"radius 3, mismatched colours, area beyond the edge", 30, 20, 3, {{-3, 0}, {36, 1}}, Frames::Mismatched, {0, 0}},
+    {"radius 4, mismatched colours: the smallest radius in 32-bit lanes", 29, 21, 4, {{-2, 1}, {7, -1}}, Frames::Mismatched, {0, 0}},
     {"radius 12", 40, 31, 12, {{-3, -2}, {3, 2}}, Frames::Shifted, {1, 1}},
     {"radius 13, mismatched colours", 36, 30, 13, {{0, 0}, {3, 1}}, Frames::Mismatched, {0, 0}},
     {"radius 20, mismatched colours", 48, 44, 20, {{1, 0}, {-2, 1}}, Frames::Mismatched, {0, 0}},
