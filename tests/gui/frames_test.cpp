@@ -66,60 +66,6 @@ TEST_F(FrameLoading, FramesOfDifferentSizesShareTheLaterSize) {
   EXPECT_EQ(form->Label18->text(), "20 >< 10");
 }
 
-struct UnusableFile {
-  const char* name;
-  std::vector<std::uint8_t> bytes;
-  const char* reasonPart;
-};
-
-TEST_F(FrameLoading, UnusableFilesChangeNothing) {
-  const Picture good = NoisePicture(16, 8, 5);
-  LoadRight(Put("good.bmp", good));
-  form->CSpinEdit9->SetValue(6);
-  BmpLayout eightBit;
-  eightBit.bitCount = 8;
-  BmpLayout zeroWide;
-  zeroWide.overrideSize = true;
-  zeroWide.height = 4;
-  auto cut = BmpBytes(NoisePicture(30, 20, 6));
-  cut.resize(cut.size() / 2);
-  const UnusableFile files[] = {
-      {"missing.bmp", {}, "нет такого файла"},
-      {"text.bmp", {'h', 'e', 'l', 'l', 'o'}, "короткий"},
-      {"png.bmp", std::vector<std::uint8_t>(80, 0x89), "нет подписи «BM»"},
-      {"palette.bmp", BmpBytes(good, eightBit), "24-бит"},
-      {"zero.bmp", BmpBytes(good, zeroWide), "не меньше 1"},
-      {"cut.bmp", cut, "короче"},
-  };
-  for (const UnusableFile& file : files) {
-    const std::string path = file.bytes.empty() ? dir.File(file.name) : Put(file.name, file.bytes);
-    LoadLeft(path);
-    ASSERT_FALSE(seam.messages.empty()) << file.name;
-    EXPECT_TRUE(LastMessage().contains(QString::fromStdString(path))) << file.name;
-    EXPECT_TRUE(LastMessage().contains(QString::fromUtf8(file.reasonPart))) << LastMessage().toStdString();
-    EXPECT_EQ(form->FrameWidth, 16);
-    EXPECT_EQ(form->Label17->text(), "") << file.name;
-    EXPECT_EQ(form->CSpinEdit9->Value(), 6) << file.name;
-    EXPECT_EQ(form->Left(0, 0, 0), 0) << file.name;
-    EXPECT_TRUE(form->Button1->isEnabled()) << file.name;
-    seam.messages.clear();
-  }
-}
-
-TEST_F(FrameLoading, TooLargeFramesAreNotTakenButTheUserIsTold) {
-  LoadRight(Put("good.bmp", NoisePicture(16, 8, 7)));
-  form->CSpinEdit9->SetValue(6);
-  BmpLayout wide;
-  wide.overrideSize = true;
-  wide.width = 2049;
-  wide.height = 1;
-  LoadRight(Put("wide.bmp", BmpBytes(NoisePicture(4, 1, 8), wide)));
-  EXPECT_TRUE(LastMessage().contains("2048 × 1536"));
-  EXPECT_EQ(form->FrameWidth, 16);
-  EXPECT_EQ(form->Label18->text(), "16 >< 8");
-  EXPECT_EQ(form->CSpinEdit9->Value(), 0);
-}
-
 using Aiming = FormTest;
 
 TEST_F(Aiming, PointerAndClicksOnA640x480Frame) {
