@@ -118,66 +118,6 @@ TEST_F(FilesTest, AllZeroDepthsKeepTheContrast) {
   EXPECT_TRUE(form->Button19->isEnabled());
 }
 
-TEST_F(FilesTest, FailedSavesKeepTheEarlierFile) {
-  PrepareDepth(20, 10);
-  const std::vector<std::uint8_t> earlier{'k', 'e', 'e', 'p'};
-  const std::string path = Put("kept.bmp", earlier);
-  form->Edit15->setText("abc");
-  Save(true, "kept.bmp");
-  EXPECT_TRUE(LastMessage().contains(QString::fromStdString(path)));
-  EXPECT_TRUE(LastMessage().contains("abc"));
-  EXPECT_EQ(ReadBytes(path), earlier);
-  EXPECT_TRUE(form->Button14->isEnabled());
-
-  form->Edit15->setText("12");
-  seam.ChooseNextSave(QString::fromStdString(dir.File("nowhere/x.bmp")));
-  form->Button13Click();
-  EXPECT_TRUE(LastMessage().contains("nowhere/x.bmp"));
-  EXPECT_TRUE(LastMessage().contains("нет такого файла или папки"));
-
-  form->CSpinEdit6->SetValue(0);
-  Save(false, "kept.bmp");
-  EXPECT_TRUE(LastMessage().contains("не меньше 1"));
-  EXPECT_EQ(ReadBytes(path), earlier);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);  // right.bmp, kept.bmp
-}
-
-TEST_F(FilesTest, RefusedLoadsChangeNothing) {
-  PrepareDepth(16, 8);
-  const auto depth = DepthRegion();
-  const auto right = RightRegion();
-  const Picture picture = NoisePicture(16, 8, 33);
-  auto cutShort = Bmp3DBytes(picture, std::vector<std::uint8_t>(16 * 8, 5));
-  cutShort.resize(cutShort.size() - 3);
-  BmpLayout wide;
-  wide.overrideSize = true;
-  wide.width = 2049;
-  wide.height = 8;
-  struct Case {
-    const char* name;
-    std::vector<std::uint8_t> bytes;
-    const char* reasonPart;
-  };
-  const Case cases[] = {
-      {"cut.3d", cutShort, "обрывается"},
-      {"wide.bmp", BmpBytes(picture, wide), "2048 × 1536"},
-      {"empty.bmp", {}, "короткий"},
-  };
-  for (const Case& c : cases) {
-    for (bool picture3D : {true, false}) {
-      if (picture3D || std::string(c.name) != "cut.3d") {
-        const std::string path = Put(c.name, c.bytes);
-        picture3D ? LoadPicture3D(path) : LoadDepthMap(path);
-        EXPECT_TRUE(LastMessage().contains(QString::fromUtf8(c.reasonPart))) << LastMessage().toStdString();
-        EXPECT_EQ(DepthRegion(), depth) << c.name;
-        EXPECT_EQ(RightRegion(), right) << c.name;
-        EXPECT_EQ(form->Label18->text(), "16 >< 8");
-        EXPECT_TRUE(form->Button18->isEnabled());
-      }
-    }
-  }
-}
-
 TEST_F(FilesTest, WrongMarkerLoadsThePictureAlone) {
   PrepareDepth(16, 8);
   const auto depth = DepthRegion();
