@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "search/fast_kernel.h"
+#include "search/fast_planes.h"
 #include "search/search_area.h"
 
 namespace zorn {
@@ -24,12 +25,6 @@ constexpr int kMaxBlockRows = 64;
 // stream instead of every write touching a new page.
 constexpr int kTileColumns = 32;
 
-// The outcome of one pixel of a block: the offset the least window chose,
-// if any window fell below the bound.
-struct Choice {
-  Offset offset;
-  bool won;
-};
 
 // Carves the engine's buffers out of CostCache: the literal engine's column
 // cache is not needed while this engine runs.
@@ -62,15 +57,14 @@ class FastRowSearch final : public RowSearch {
 
  private:
   void PlaceBuffers(Scratch& scratch);
-  void CopyLeftPlanes();
+  void PlaceLeftFrame();
   void ZeroLeftPadding(int y);
-  void CopyLeftTile(int firstColumn);
-  void CopyRightTile(int firstColumn, int firstRow, int lastRow);
+  FrameColumns Tile(const FixedArray<std::int16_t>& frame, int tile, int firstRow, int lastRow) const;
   void ComputeBlock(int firstRow);
   void SweepBlock(int lastRightRow);
   void SweepPart(int part);
   int PartStart(int part) const;
-  Choice Chosen(std::int32_t cost, std::int32_t key) const;
+  void CarryWithinPart(int row, int part);
   int NextBlockRows() const;
   Offset OffsetOf(int key) const;
 
@@ -89,7 +83,10 @@ class FastRowSearch final : public RowSearch {
   ColumnState* columnState_ = nullptr;  // [part][group][column][lane]
   std::int32_t* bestCost_ = nullptr;    // [row][x]
   std::int32_t* bestKey_ = nullptr;     // [row][x]
-  Choice* choices_ = nullptr;           // [row][x]
+  // The offset of the last winner at or left of each pixel within its share
+  // of the row, and the first pixel of each share that has a winner.
+  Offset* carriedInPart_ = nullptr;  // [row][x]
+  int* firstWinner_ = nullptr;       // [row][part]
   int blockFirst_ = 0;
   int blockEnd_ = 0;
   int heldRow_ = INT_MIN;  // the row the column states were last brought to
@@ -121,7 +118,7 @@ FastRowSearch::FastRowSearch(WorkingState& state, const SearchPlan& plan, int th
   groupStride_ = static_cast<std::size_t>(widestPart + 2 * plan.radius) * lanes_;
   Scratch scratch(state);
   PlaceBuffers(scratch);
-  CopyLeftPlanes();
+  PlaceLeftFrame();
 }
 
 void FastRowSearch::PlaceBuffers(Scratch& scratch) {
@@ -133,27 +130,29 @@ void FastRowSearch::PlaceBuffers(Scratch& scratch) {
   input_.right = rightRows_;
   // Whatever is left holds the best of each block; should it come short,
   // the blocks get shorter rather than the search failing.
-  const std::size_t rowBytes = width * (2 * sizeof(std::int32_t) + sizeof(Choice));
-  const std::size_t slack = 3 * 64;  // alignment of the three buffers below
+  const std::size_t rowBytes = width * (2 * sizeof(std::int32_t) + sizeof(Offset)) + parts_ * sizeof(int);
+  const std::size_t slack = 4 * 64;  // alignment of the four buffers below
   const std::size_t fit = scratch.Left() > slack ? (scratch.Left() - slack) / rowBytes : 0;
   if (fit < 1) throw std::length_error("fast engine: too many threads for CostCache");
   maxBlockRows_ = static_cast<int>(std::min<std::size_t>(kMaxBlockRows, fit));
   const std::size_t pixels = static_cast<std::size_t>(maxBlockRows_) * width;
   bestCost_ = scratch.Take<std::int32_t>(pixels);
   bestKey_ = scratch.Take<std::int32_t>(pixels);
-  choices_ = scratch.Take<Choice>(pixels);
+  carriedInPart_ = scratch.Take<Offset>(pixels);
+  firstWinner_ = scratch.Take<int>(static_cast<std::size_t>(maxBlockRows_) * parts_);
 }
 
 // The left frame becomes rows of planes, so that the left pixels of
 // consecutive horizontal offsets sit next to each other, one per lane.
-void FastRowSearch::CopyLeftPlanes() {
+void FastRowSearch::PlaceLeftFrame() {
   const int tiles = (input_.width + kTileColumns - 1) / kTileColumns;
 #pragma omp parallel num_threads(threads_)
   {
 #pragma omp for schedule(static)
     for (int y = 0; y < input_.height; ++y) ZeroLeftPadding(y);
 #pragma omp for schedule(static)
-    for (int tile = 0; tile < tiles; ++tile) CopyLeftTile(tile * kTileColumns);
+    for (int tile = 0; tile < tiles; ++tile)
+      CopyLeftPlanes(Tile(state_.LeftFrame, tile, 0, input_.height - 1), leftPlanes_ + kSweepPadding);
   }
 }
 
@@ -167,32 +166,9 @@ void FastRowSearch::ZeroLeftPadding(int y) {
   }
 }
 
-void FastRowSearch::CopyLeftTile(int firstColumn) {
-  const int endColumn = std::min(firstColumn + kTileColumns, input_.width);
-  for (int y = 0; y < input_.height; ++y) {
-    std::int16_t* planes = leftPlanes_ + static_cast<std::ptrdiff_t>(y) * 3 * kLeftStride + kSweepPadding;
-    for (int x = firstColumn; x < endColumn; ++x) {
-      const std::int16_t* bgr = &state_.LeftFrame[WorkingState::FrameIndex(x, y, 0)];
-      planes[x] = bgr[1];
-      planes[kLeftStride + x] = static_cast<std::int16_t>(bgr[0] - bgr[1]);
-      planes[2 * kLeftStride + x] = static_cast<std::int16_t>(bgr[2] - bgr[1]);
-    }
-  }
-}
-
-// Green, blue - green, red - green of the right rows firstRow..lastRow.
-void FastRowSearch::CopyRightTile(int firstColumn, int firstRow, int lastRow) {
-  const int endColumn = std::min(firstColumn + kTileColumns, input_.width);
-  const int r = input_.radius;
-  for (int y = firstRow; y <= lastRow; ++y) {
-    std::int32_t* planes = rightRows_ + static_cast<std::ptrdiff_t>(y - input_.firstRightRow) * 3 * kRightStride;
-    for (int x = firstColumn; x < endColumn; ++x) {
-      const std::int16_t* bgr = &state_.RightFrame[WorkingState::FrameIndex(x, y, 0)];
-      planes[x] = RightWord(bgr[1], r);
-      planes[kRightStride + x] = RightWord(bgr[0] - bgr[1], r);
-      planes[2 * kRightStride + x] = RightWord(bgr[2] - bgr[1], r);
-    }
-  }
+FrameColumns FastRowSearch::Tile(const FixedArray<std::int16_t>& frame, int tile, int firstRow, int lastRow) const {
+  const int first = tile * kTileColumns;
+  return {frame.get(), first, std::min(first + kTileColumns, input_.width), firstRow, lastRow};
 }
 
 int FastRowSearch::NextBlockRows() const {
@@ -224,7 +200,8 @@ void FastRowSearch::SweepBlock(int lastRightRow) {
 #pragma omp parallel num_threads(threads_)
   {
 #pragma omp for schedule(static)
-    for (int tile = 0; tile < tiles; ++tile) CopyRightTile(tile * kTileColumns, input_.firstRightRow, lastRightRow);
+    for (int tile = 0; tile < tiles; ++tile)
+      CopyRightPlanes(Tile(state_.RightFrame, tile, input_.firstRightRow, lastRightRow), rightRows_, input_.radius);
 #pragma omp for schedule(dynamic, 1)
     for (int part = 0; part < parts_; ++part) SweepPart(part);
   }
@@ -243,17 +220,30 @@ void FastRowSearch::SweepPart(int part) {
   ColumnState* columns = columnState_ + static_cast<std::ptrdiff_t>(part) * groups_ * groupStride_;
   for (int group = 0; group < groups_; ++group, columns += groupStride_)
     SweepGroup(input_, group, {first, end, columns}, {bestCost_, bestKey_});
-  for (int row = 0; row < rows; ++row)
-    for (std::ptrdiff_t i = row * width + first; i < row * width + end; ++i) choices_[i] = Chosen(bestCost_[i], bestKey_[i]);
+  for (int row = 0; row < rows; ++row) CarryWithinPart(row, part);
 }
 
 int FastRowSearch::PartStart(int part) const {
   return static_cast<int>(static_cast<long long>(input_.width) * part / parts_);
 }
 
-// A cost still at the bound means no candidate won.
-Choice FastRowSearch::Chosen(std::int32_t cost, std::int32_t key) const {
-  return cost < bound_ ? Choice{OffsetOf(key), true} : Choice{{}, false};
+// Most of the carrying is done here, in parallel: within its share of a row
+// each pixel takes the last winner at or left of it.  A cost still at the
+// bound means no candidate won.
+void FastRowSearch::CarryWithinPart(int row, int part) {
+  const int first = PartStart(part);
+  const int end = PartStart(part + 1);
+  const std::ptrdiff_t start = static_cast<std::ptrdiff_t>(row) * input_.width;
+  int firstWinner = end;
+  Offset carried;
+  for (int x = first; x < end; ++x) {
+    if (bestCost_[start + x] < bound_) {
+      carried = OffsetOf(bestKey_[start + x]);
+      firstWinner = std::min(firstWinner, x);
+    }
+    carriedInPart_[start + x] = carried;
+  }
+  firstWinner_[row * parts_ + part] = firstWinner;
 }
 
 Offset FastRowSearch::OffsetOf(int key) const {
@@ -262,14 +252,20 @@ Offset FastRowSearch::OffsetOf(int key) const {
   return {input_.farX + ix * input_.stepX, input_.farY + iy * input_.stepY};
 }
 
-// The carried offset is resolved here, pixel by pixel in the order the
-// literal scan meets them: it only matters where no candidate won.
+// The carried offset is resolved here in the order the literal scan meets
+// the pixels: it runs into each share of the row up to the share's first
+// winner, and comes out as the share's last pixel.
 void FastRowSearch::Row(int y, Offset* chosen) {
   if (y < blockFirst_ || y >= blockEnd_) ComputeBlock(y);
-  const Choice* choices = choices_ + static_cast<std::ptrdiff_t>(y - blockFirst_) * input_.width;
-  for (int x = 0; x < input_.width; ++x) {
-    if (choices[x].won) carried_ = choices[x].offset;
-    chosen[x] = carried_;
+  const int row = y - blockFirst_;
+  const Offset* carriedInPart = carriedInPart_ + static_cast<std::ptrdiff_t>(row) * input_.width;
+  for (int part = 0; part < parts_; ++part) {
+    const int first = PartStart(part);
+    const int end = PartStart(part + 1);
+    const int firstWinner = firstWinner_[row * parts_ + part];
+    std::fill(chosen + first, chosen + firstWinner, carried_);
+    std::copy(carriedInPart + firstWinner, carriedInPart + end, chosen + firstWinner);
+    if (firstWinner < end) carried_ = carriedInPart[end - 1];
   }
 }
 
