@@ -71,7 +71,7 @@ class GroupSweep {
     const long long r = in_.radius;
     const long long last = in_.width - r - 2;
     long long oxMin = LLONG_MAX, oxMax = LLONG_MIN;
-    HWY_ALIGN T laneIndex[kSweepPadding];
+    HWY_ALIGN T laneKey[kSweepPadding];
     HWY_ALIGN T laneFirst[kSweepPadding];
     HWY_ALIGN T laneSpan[kSweepPadding];
     for (int l = 0; l < lanes; ++l) {
@@ -80,7 +80,7 @@ class GroupSweep {
       const bool active = 0 <= ix && ix < in_.countX;
       const long long lo = std::max(r, r - ox);
       const long long span = active ? std::max(0LL, std::min(last, last - ox) - lo + 1) : 0;
-      laneIndex[l] = active ? static_cast<T>(ScanKey(static_cast<int>(ix), iy)) : hwy::LimitsMax<T>();
+      laneKey[l] = active ? static_cast<T>(ScanKey(static_cast<int>(ix), iy)) : hwy::LimitsMax<T>();
       laneFirst[l] = static_cast<T>(span > 0 ? lo : 0);
       laneSpan[l] = static_cast<T>(span);
       if (active) {
@@ -100,10 +100,10 @@ class GroupSweep {
       fullHi_ = colHi_;
     }
     oxBase_ = static_cast<int>(base);
-    laneIndex_ = hn::Load(d, laneIndex);
+    laneKey_ = hn::Load(d, laneKey);
     laneFirst_ = hn::Load(d, laneFirst);
     laneSpan_ = hn::Load(d, laneSpan);
-    active_ = hn::Lt(laneIndex_, hn::Set(d, hwy::LimitsMax<T>()));
+    active_ = hn::Lt(laneKey_, hn::Set(d, hwy::LimitsMax<T>()));
   }
 
   CostRows Rows(int y) const {
@@ -268,7 +268,7 @@ class GroupSweep {
     const hn::RebindToUnsigned<D> du;
     const hn::RepartitionToWide<decltype(du)> dw;
     const auto costs = hn::BitCast(du, hn::IfThenElse(active_, window, hn::Set(D(), hwy::LimitsMax<T>())));
-    const auto keys = hn::BitCast(du, laneIndex_);
+    const auto keys = hn::BitCast(du, laneKey_);
 #if HWY_TARGET == HWY_SCALAR
     const auto ranks = hn::ZipLower(dw, keys, costs);
 #else
@@ -294,7 +294,7 @@ class GroupSweep {
   int colHi_ = -1;
   int fullLo_ = 0;
   int fullHi_ = -1;
-  V laneIndex_;  // scan key of each lane's candidate, the largest T if inactive
+  V laneKey_;  // scan key of each lane's candidate, the largest T if inactive
   V laneFirst_;  // first column the lane compares
   V laneSpan_;   // how many columns it compares, 0 if inactive
   hn::Mask<D> active_;
