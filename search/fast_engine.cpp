@@ -26,13 +26,15 @@ constexpr int kMaxBlockRows = 64;
 constexpr int kTileColumns = 32;
 
 
+constexpr std::size_t kScratchBytes = WorkingState::kCacheElements * sizeof(std::uint16_t);
+
 // Carves the engine's buffers out of CostCache: the literal engine's column
 // cache is not needed while this engine runs.
 class Scratch {
  public:
   explicit Scratch(WorkingState& state)
       : next_(reinterpret_cast<std::byte*>(state.CostCache.get())),
-        end_(next_ + WorkingState::kCacheElements * sizeof(std::uint16_t)) {}
+        end_(next_ + kScratchBytes) {}
 
   template <typename T>
   T* Take(std::size_t count) {
@@ -56,6 +58,9 @@ class FastRowSearch final : public RowSearch {
   void Row(int y, Offset* chosen) override;
 
  private:
+  void ChooseParts();
+  void GroupStride();
+  std::size_t RightRowsCount() const;
   void PlaceBuffers(Scratch& scratch);
   void PlaceLeftFrame();
   void ZeroLeftPadding(int y);
@@ -99,7 +104,6 @@ FastRowSearch::FastRowSearch(WorkingState& state, const SearchPlan& plan, int th
       lastRow_(plan.LastRow(state)),
       lanes_(SweepLanes(plan.radius)),
       threads_(threads > 0 ? threads : omp_get_num_procs()),
-      parts_(threads_),
       carried_{state.FarX, state.FarY} {
   const int side = 2 * plan.radius + 1;
   input_.width = state.FrameWidth;
@@ -114,11 +118,33 @@ FastRowSearch::FastRowSearch(WorkingState& state, const SearchPlan& plan, int th
   input_.countY = CandidateCount(state.FarY, state.NearY);
   bound_ = side * input_.penalty;
   groups_ = GroupCount(input_.countX, input_.countY, lanes_);
-  const int widestPart = (input_.width + parts_ - 1) / parts_;
-  groupStride_ = static_cast<std::size_t>(widestPart + 2 * plan.radius) * lanes_;
+  ChooseParts();
   Scratch scratch(state);
   PlaceBuffers(scratch);
   PlaceLeftFrame();
+}
+
+// One share of the columns per thread, unless the running column costs of
+// that many shares (each repeats 2R columns) would crowd the other buffers
+// out of CostCache: then as many shares as fit.
+void FastRowSearch::ChooseParts() {
+  const std::size_t others = static_cast<std::size_t>(input_.height) * 3 * kLeftStride * sizeof(std::int16_t) +
+                             RightRowsCount() * sizeof(std::int32_t) +
+                             static_cast<std::size_t>(input_.width) * kMaxBlockRows * (2 * sizeof(std::int32_t) + sizeof(Offset));
+  for (parts_ = threads_; parts_ > 1; --parts_) {
+    GroupStride();
+    if (static_cast<std::size_t>(parts_) * groups_ * groupStride_ * sizeof(ColumnState) + others <= kScratchBytes) return;
+  }
+  GroupStride();
+}
+
+void FastRowSearch::GroupStride() {
+  const int widestPart = (input_.width + parts_ - 1) / parts_;
+  groupStride_ = static_cast<std::size_t>(widestPart + 2 * input_.radius) * lanes_;
+}
+
+std::size_t FastRowSearch::RightRowsCount() const {
+  return static_cast<std::size_t>(kMaxBlockRows + 2 * input_.radius + 1) * 3 * kRightStride;
 }
 
 void FastRowSearch::PlaceBuffers(Scratch& scratch) {
@@ -126,7 +152,7 @@ void FastRowSearch::PlaceBuffers(Scratch& scratch) {
   columnState_ = scratch.Take<ColumnState>(static_cast<std::size_t>(parts_) * groups_ * groupStride_);
   leftPlanes_ = scratch.Take<std::int16_t>(static_cast<std::size_t>(input_.height) * 3 * kLeftStride);
   input_.left = leftPlanes_ + kSweepPadding;
-  rightRows_ = scratch.Take<std::int32_t>((kMaxBlockRows + 2 * input_.radius + 1) * 3 * kRightStride);
+  rightRows_ = scratch.Take<std::int32_t>(RightRowsCount());
   input_.right = rightRows_;
   // Whatever is left holds the best of each block; should it come short,
   // the blocks get shorter rather than the search failing.
