@@ -33,7 +33,8 @@ trap cleanup EXIT
 
 Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
-for _ in $(seq 50); do
+# A loaded machine can take a while to bring the server up.
+for _ in $(seq 300); do
   DISPLAY=$display xdotool getdisplaygeometry >/dev/null 2>&1 && break
   sleep 0.1
 done
@@ -42,9 +43,10 @@ DISPLAY=$display QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$work "$build_dir/zorn-dept
 app_pid=$!
 
 window=""
-for _ in $(seq 100); do
+for _ in $(seq 300); do
   window=$(DISPLAY=$display xdotool search --name "Зорн" 2>/dev/null | head -n 1)
   [ -n "$window" ] && break
+  kill -0 "$app_pid" 2>/dev/null || break
   sleep 0.1
 done
 if [ -z "$window" ]; then
