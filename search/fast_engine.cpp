@@ -21,10 +21,9 @@ namespace {
 constexpr double kBlockSeconds = 0.05;
 constexpr int kMaxBlockRows = 64;
 // The frames are stored column by column and the planes row by row; the
-// copies go in tiles this many columns wide, so that reads and writes both
-// stream instead of every write touching a new page.
+// copies go in tiles this many columns wide, whose pixels stay in cache from
+// one row to the next.
 constexpr int kTileColumns = 32;
-
 
 constexpr std::size_t kScratchBytes = WorkingState::kCacheElements * sizeof(std::uint16_t);
 
@@ -59,7 +58,7 @@ class FastRowSearch final : public RowSearch {
 
  private:
   void ChooseParts();
-  void GroupStride();
+  std::size_t GroupStride(int parts) const;
   std::size_t RightRowsCount() const;
   void PlaceBuffers(Scratch& scratch);
   void PlaceLeftFrame();
@@ -128,19 +127,21 @@ FastRowSearch::FastRowSearch(WorkingState& state, const SearchPlan& plan, int th
 // that many shares (each repeats 2R columns) would crowd the other buffers
 // out of CostCache: then as many shares as fit.
 void FastRowSearch::ChooseParts() {
+  const std::size_t bestBytes = 2 * sizeof(std::int32_t) + sizeof(Offset);
   const std::size_t others = static_cast<std::size_t>(input_.height) * 3 * kLeftStride * sizeof(std::int16_t) +
                              RightRowsCount() * sizeof(std::int32_t) +
-                             static_cast<std::size_t>(input_.width) * kMaxBlockRows * (2 * sizeof(std::int32_t) + sizeof(Offset));
+                             static_cast<std::size_t>(input_.width) * kMaxBlockRows * bestBytes;
   for (parts_ = threads_; parts_ > 1; --parts_) {
-    GroupStride();
-    if (static_cast<std::size_t>(parts_) * groups_ * groupStride_ * sizeof(ColumnState) + others <= kScratchBytes) return;
+    groupStride_ = GroupStride(parts_);
+    const std::size_t columns = static_cast<std::size_t>(parts_) * groups_ * groupStride_ * sizeof(ColumnState);
+    if (columns + others <= kScratchBytes) return;
   }
-  GroupStride();
+  groupStride_ = GroupStride(parts_);
 }
 
-void FastRowSearch::GroupStride() {
-  const int widestPart = (input_.width + parts_ - 1) / parts_;
-  groupStride_ = static_cast<std::size_t>(widestPart + 2 * input_.radius) * lanes_;
+std::size_t FastRowSearch::GroupStride(int parts) const {
+  const int widestPart = (input_.width + parts - 1) / parts;
+  return static_cast<std::size_t>(widestPart + 2 * input_.radius) * lanes_;
 }
 
 std::size_t FastRowSearch::RightRowsCount() const {

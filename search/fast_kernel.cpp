@@ -173,7 +173,8 @@ class GroupSweep {
     hn::Mask<D> active;
     V cost;           // of the window
     // The columns in the window, so that the one leaving it is subtracted
-    // exactly as it was added; apart from the rest, which then stays in registers.
+    // exactly as it was added; an array of its own, or the object would not
+    // stay in registers.
     T* ring;
   };
 

@@ -48,7 +48,8 @@ void GatherColumns(const FrameColumns& frame, const StoreRow& store) {
     // Lanes past the last column read it again, and are not stored.
     const V columns = hn::Min(hn::Iota(d, x), hn::Set(d, frame.endColumn - 1));
     const V byteOffsets = hn::Mul(columns, hn::Set(d, kColumnBytes));
-    for (int y = frame.firstRow; y <= frame.lastRow; ++y) store(GatherRow(frame, byteOffsets, y), y - frame.firstRow, x, count);
+    for (int y = frame.firstRow; y <= frame.lastRow; ++y)
+      store(GatherRow(frame, byteOffsets, y), y - frame.firstRow, x, count);
   }
 }
 
