@@ -15,20 +15,10 @@
 namespace zorn {
 namespace {
 
+using test::Area;
 using test::Picture;
-
-struct Area {
-  Offset far;
-  Offset near;
-};
-
-void SetArea(WorkingState& state, Area area) {
-  state.FarX = area.far.x;
-  state.FarY = area.far.y;
-  state.NearX = area.near.x;
-  state.NearY = area.near.y;
-  SetSteps(state);
-}
+using test::Uniform;
+using test::SetArea;
 
 // Every row of one whole search, row after row, as the depth search asks them
 // (or only every `every`-th row); the carried offset runs through all of them.
@@ -69,16 +59,6 @@ void ExpectSameAsLiteral(WorkingState& state, int radius, const std::string& lab
     }
   }
   hwy::SetSupportedTargetsForTest(0);
-}
-
-Picture Uniform(int w, int h, std::uint8_t b, std::uint8_t g, std::uint8_t r) {
-  Picture p{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h * 3)};
-  for (std::size_t i = 0; i < p.bgr.size(); i += 3) {
-    p.bgr[i] = b;
-    p.bgr[i + 1] = g;
-    p.bgr[i + 2] = r;
-  }
-  return p;
 }
 
 // Left all green, right magenta-ish noise: columns cost far above 32767 from R = 13.

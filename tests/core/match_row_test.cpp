@@ -8,22 +8,15 @@
 namespace zorn {
 namespace {
 
+using test::Area;
 using test::Picture;
-
-struct Area {
-  Offset far;
-  Offset near;
-};
+using test::Uniform;
 
 std::unique_ptr<WorkingState> StateWith(const Picture& left, const Picture& right, Area area) {
   auto state = std::make_unique<WorkingState>();
   test::PutFrame(*state, true, left);
   test::PutFrame(*state, false, right);
-  state->FarX = area.far.x;
-  state->FarY = area.far.y;
-  state->NearX = area.near.x;
-  state->NearY = area.near.y;
-  SetSteps(*state);
+  test::SetArea(*state, area);
   return state;
 }
 
@@ -31,16 +24,6 @@ std::vector<Offset> Match(WorkingState& state, int y, int radius, Offset& carrie
   std::vector<Offset> chosen(state.FrameWidth);
   MatchRow(state, y, radius, carried, chosen.data());
   return chosen;
-}
-
-Picture Uniform(int w, int h, std::uint8_t b, std::uint8_t g, std::uint8_t r) {
-  Picture p{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h * 3)};
-  for (std::size_t i = 0; i < p.bgr.size(); i += 3) {
-    p.bgr[i] = b;
-    p.bgr[i + 1] = g;
-    p.bgr[i + 2] = r;
-  }
-  return p;
 }
 
 TEST(PixelCost, BrightnessCountsOnceColourAgainstGreen) {

@@ -28,6 +28,16 @@ Picture NoisePicture(int width, int height, std::uint32_t seed) {
   return p;
 }
 
+Picture Uniform(int width, int height, std::uint8_t blue, std::uint8_t green, std::uint8_t red) {
+  Picture p{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 3)};
+  for (std::size_t i = 0; i < p.bgr.size(); i += 3) {
+    p.bgr[i] = blue;
+    p.bgr[i + 1] = green;
+    p.bgr[i + 2] = red;
+  }
+  return p;
+}
+
 Picture Shifted(const Picture& left, int dx, int dy, std::uint32_t seed) {
   Picture right = NoisePicture(left.width, left.height, seed);
   for (int y = 0; y < left.height; ++y)
@@ -83,6 +93,14 @@ void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_
 std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void SetArea(WorkingState& state, Area area) {
+  state.FarX = area.far.x;
+  state.FarY = area.far.y;
+  state.NearX = area.near.x;
+  state.NearY = area.near.y;
+  SetSteps(state);
 }
 
 void PutFrame(WorkingState& state, bool left, const Picture& picture) {

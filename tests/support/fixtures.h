@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "search/search_area.h"
 #include "state/working_state.h"
 
 namespace zorn::test {
@@ -25,6 +26,8 @@ struct Picture {
 // Deterministic noise: every pixel differs from its neighbours, so windows
 // match in one place only.
 Picture NoisePicture(int width, int height, std::uint32_t seed);
+// One colour everywhere.
+Picture Uniform(int width, int height, std::uint8_t blue, std::uint8_t green, std::uint8_t red);
 // The picture seen from a camera displaced by (dx, dy): right(x, y) = left(x + dx, y + dy).
 Picture Shifted(const Picture& left, int dx, int dy, std::uint32_t seed);
 
@@ -46,6 +49,13 @@ std::vector<std::uint8_t> Bmp3DBytes(const Picture& picture, const std::vector<s
 
 void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path);
+
+// A search area, and putting it into the state with its steps.
+struct Area {
+  Offset far;
+  Offset near;
+};
+void SetArea(WorkingState& state, Area area);
 
 // Puts a picture straight into a frame of the state (and sets the frame size).
 void PutFrame(WorkingState& state, bool left, const Picture& picture);
