@@ -77,9 +77,12 @@ TEST_F(Aiming, PointerAndClicksOnA640x480Frame) {
   EXPECT_EQ(form->Edit6->text(), "2");
   EXPECT_EQ(form->Edit7->text(), "479");
 
-  form->Image2Click();  // X 2, Y 479: scrolls clamp to 0
+  form->Image2MouseMove({}, 0, 0);
+  form->Image2Click();  // X 1, Y 480 asks for -238 and -178: both clamp to 0
   EXPECT_EQ(form->ScrollBox2->HorzPosition(), 0);
   EXPECT_EQ(form->ScrollBox2->VertPosition(), 0);
+  EXPECT_EQ(Left(form->Image4), -7);  // where loading put it
+  EXPECT_EQ(Top(form->Image4), -7);
 
   form->Image2MouseMove({}, 320, 240);  // X 320, Y 240: asks for 80 and 61
   form->Image2Click();
