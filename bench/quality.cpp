@@ -1,0 +1,106 @@
+// How good the depths are: the share of bad pixels against the ground truth
+// of the real stereo pairs, for the suggested far and near offsets.  A pixel
+// is bad when its depth is more than one off the true depth; only pixels that
+// are known and visible in the left frame count.
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "files/bmp_reader.h"
+#include "frames/frame_store.h"
+#include "search/depth_search.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Scene {
+  const char* name;
+  int scale;  // ground-truth value per pixel of disparity
+  int farX;
+  int nearX;
+};
+// From each scene's meta.json.
+const Scene kScenes[] = {
+    {"tsukuba", 16, 5, 14}, {"venus", 8, 3, 20},   {"sawtooth", 8, 3, 18}, {"teddy", 4, 14, 53},
+    {"cones", 4, 4, 54},    {"art", 3, 8, 75},     {"reindeer", 3, 21, 67}, {"baby1", 3, 11, 46},
+};
+
+// Binary PGM, 8 bits, no comments, rows top to bottom.
+std::vector<std::uint8_t> ReadPgm(const fs::path& path, int& width, int& height) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  int maxValue = 0;
+  in >> magic >> width >> height >> maxValue;
+  in.get();
+  std::vector<std::uint8_t> values(static_cast<std::size_t>(width) * height);
+  in.read(reinterpret_cast<char*>(values.data()), static_cast<std::streamsize>(values.size()));
+  return values;
+}
+
+bool LoadFrame(zorn::WorkingState& state, const fs::path& path, zorn::Side side) {
+  zorn::BmpReader reader;
+  if (reader.Open(path.string()) != zorn::BmpReader::Status::Ok) return false;
+  state.FrameWidth = reader.Width();
+  state.FrameHeight = reader.Height();
+  zorn::ReadFrameRows(state, reader, side, [](int) {});
+  return true;
+}
+
+void Search(zorn::WorkingState& state, const Scene& scene, int radius) {
+  state.FarX = scene.farX;
+  state.NearX = scene.nearX;
+  state.FarY = state.NearY = 0;
+  zorn::SetSteps(state);
+  const zorn::SearchPlan plan = zorn::PlanSearch(zorn::SearchLength(state), 0, radius);
+  zorn::DepthSearch search(state, plan, zorn::Engine::Fast, 0);
+  for (int y = plan.FirstRow(); y <= plan.LastRow(state); ++y) search.SearchRow(y);
+}
+
+double BadShare(const zorn::WorkingState& state, const Scene& scene, const fs::path& dir) {
+  int w = 0, h = 0;
+  const auto truth = ReadPgm(dir / "gt_right.pgm", w, h);
+  const auto mask = ReadPgm(dir / "mask_right.pgm", w, h);
+  long counted = 0, bad = 0;
+  for (int row = 0; row < h; ++row)
+    for (int x = 0; x < w; ++x) {
+      const std::size_t at = static_cast<std::size_t>(row) * w + x;
+      if (mask[at] != 255) continue;
+      const double expected = static_cast<double>(truth[at]) / scene.scale - scene.farX;
+      const int y = h - 1 - row;  // the depth map counts rows from the bottom
+      ++counted;
+      if (std::fabs(state.Depth(x, y) - expected) > 1.0) ++bad;
+    }
+  return counted ? 100.0 * bad / counted : 0.0;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  const fs::path root = argc > 1 ? fs::path(argv[1]) : fs::path(ZORN_STEREO_DIR);
+  if (!fs::exists(root)) {
+    std::printf("no stereo pairs at %s\n", root.string().c_str());
+    return 0;
+  }
+  zorn::WorkingState state;
+  std::printf("| scene | R = 2 | R = 3 | R = 5 |\n|---|---|---|---|\n");
+  for (const Scene& scene : kScenes) {
+    const fs::path dir = root / scene.name;
+    if (!LoadFrame(state, dir / "left.bmp", zorn::Side::Left) ||
+        !LoadFrame(state, dir / "right.bmp", zorn::Side::Right))
+      continue;
+    zorn::SetupDepthBitmap(state, state.FrameWidth, state.FrameHeight);
+    std::printf("| %s |", scene.name);
+    for (int radius : {2, 3, 5}) {
+      Search(state, scene, radius);
+      std::printf(" %.1f %% |", BadShare(state, scene, dir));
+    }
+    std::printf("\n");
+  }
+  return 0;
+}
