@@ -229,6 +229,9 @@ class TForm1 : public QWidget, public zorn::WorkingState {
   void ShowPointer(const View& view, int x, int y);
   void CentreOnAim(const View& view);
   void PlaceCrosshair(const View& view);
+  // A click: the aim takes the pixel the pointer readout names.
+  void AimAtPointer(const View& view);
+  void AimLike(const View& view, const View& source);
   void ZoomView(const View& view, Zoom direction);
   void ShowOffset();
   void ShowAimDepth();

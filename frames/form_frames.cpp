@@ -162,6 +162,22 @@ void TForm1::PlaceCrosshair(const View& view) {
   zorn::SetTop(view.crosshair, zorn::CrosshairTop(y, scale, FrameHeight, view.box->VertPosition()));
 }
 
+void TForm1::AimAtPointer(const View& view) {
+  view.aimX->setText(QString::number(StrToInt(view.pointerX->text())));
+  view.aimY->setText(QString::number(StrToInt(view.pointerY->text())));
+  CentreOnAim(view);
+  PlaceCrosshair(view);
+}
+
+// The right frame and the depth map share one pixel grid, so an aim carries
+// over between their views as the very same texts.
+void TForm1::AimLike(const View& view, const View& source) {
+  view.aimX->setText(source.aimX->text());
+  view.aimY->setText(source.aimY->text());
+  CentreOnAim(view);
+  PlaceCrosshair(view);
+}
+
 void TForm1::ZoomView(const View& view, Zoom direction) {
   float& scale = this->*view.scale;
   scale = direction == Zoom::In ? zorn::ZoomIn(scale) : zorn::ZoomOut(scale);
@@ -204,23 +220,14 @@ void TForm1::Image1MouseMove(Qt::KeyboardModifiers, int x, int y) { ShowPointer(
 void TForm1::Image2MouseMove(Qt::KeyboardModifiers, int x, int y) { ShowPointer(RightView(), x, y); }
 
 void TForm1::Image1Click() {
-  Edit4->setText(QString::number(StrToInt(Edit2->text())));
-  Edit5->setText(QString::number(StrToInt(Edit3->text())));
-  CentreOnAim(LeftView());
-  PlaceCrosshair(LeftView());
+  AimAtPointer(LeftView());
   ShowOffset();
 }
 
 void TForm1::Image2Click() {
-  Edit8->setText(QString::number(StrToInt(Edit6->text())));
-  Edit9->setText(QString::number(StrToInt(Edit7->text())));
-  CentreOnAim(RightView());
-  PlaceCrosshair(RightView());
+  AimAtPointer(RightView());
   ShowOffset();
-  Edit12->setText(Edit8->text());
-  Edit13->setText(Edit9->text());
-  CentreOnAim(DepthView());
-  PlaceCrosshair(DepthView());
+  AimLike(DepthView(), RightView());
   ShowAimDepth();
 }
 

@@ -3,13 +3,10 @@
 #include <QLineEdit>
 #include <QScrollBar>
 
-#include "app/control.h"
-#include "app/cspin_edit.h"
 #include "app/form.h"
 #include "frames/view_math.h"
 #include "view/depth_render.h"
 
-using zorn::StrToInt;
 
 void TForm1::RenderDepthMap() {
   zorn::RenderDepthRows(*this, BrightnessOffset(), ScrollBar2->value());
@@ -30,15 +27,9 @@ void TForm1::Image5MouseMove(Qt::KeyboardModifiers, int x, int y) {
 }
 
 void TForm1::Image5Click() {
-  Edit12->setText(QString::number(StrToInt(Edit10->text())));
-  Edit13->setText(QString::number(StrToInt(Edit11->text())));
-  CentreOnAim(DepthView());
-  PlaceCrosshair(DepthView());
+  AimAtPointer(DepthView());
   ShowAimDepth();
-  Edit8->setText(Edit12->text());
-  Edit9->setText(Edit13->text());
-  CentreOnAim(RightView());
-  PlaceCrosshair(RightView());
+  AimLike(RightView(), DepthView());
 }
 
 void TForm1::BitBtn6Click() { ZoomView(DepthView(), Zoom::In); }
