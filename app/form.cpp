@@ -79,9 +79,9 @@ void TForm1::ResetCrosshair(QLabel* crosshair, QLineEdit* aimX, QLineEdit* aimY)
 namespace {
 
 std::array<QWidget*, 17> ActionControls(const TForm1& f) {
-  return {f.Button1,  f.Button2,    f.Button7,  f.CSpinEdit9, f.CSpinEdit10, f.Button8,
-          f.Button9,  f.CSpinEdit11, f.CSpinEdit12, f.Button10, f.CSpinEdit2, f.Button17,
-          f.Button18, f.Button19,   f.Button14, f.CSpinEdit6, f.Button13};
+  return {f.Button1,  f.Button2,     f.Button7,     f.CSpinEdit9, f.CSpinEdit10, f.Button8,
+          f.Button9,  f.CSpinEdit11, f.CSpinEdit12, f.Button10,   f.CSpinEdit2,  f.Button17,
+          f.Button18, f.Button19,    f.Button14,    f.CSpinEdit6, f.Button13};
 }
 
 }  // namespace
@@ -107,8 +107,8 @@ void TForm1::PumpProgress(TCGauge* gauge, int position, int intervalMs) {
 }
 
 QImage TForm1::DepthImage() const {
-  return QImage(reinterpret_cast<const uchar*>(DepthPixels), DepthBitmap->Width(),
-                DepthBitmap->Height(), DepthBitmap->Width() * 4, QImage::Format_RGB32);
+  return QImage(reinterpret_cast<const uchar*>(DepthPixels), DepthBitmap->Width(), DepthBitmap->Height(),
+                DepthBitmap->Width() * 4, QImage::Format_RGB32);
 }
 
 void TForm1::ShowDepthPicture() { Image5->DrawAtOrigin(DepthImage()); }

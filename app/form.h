@@ -156,12 +156,15 @@ class TForm1 : public QWidget, public zorn::WorkingState {
   // Wraps a handler for connect(): an exception ends the handler, its message
   // is shown in a message box, and the event loop goes on.  handler is a
   // member function or any callable taking TForm1* and the signal's arguments.
+  // Version 14 of clang-format cannot lay out a requires clause on a lambda.
+  // clang-format off
   template <typename Handler>
   auto Guarded(Handler handler) {
     return [this, handler](auto... args)
              requires std::invocable<const Handler&, TForm1*, decltype(args)...>
     { RunGuarded([&] { std::invoke(handler, this, args...); }); };
   }
+  // clang-format on
   void RunGuarded(const std::function<void()>& body) noexcept;
   void ShowException(std::exception_ptr error) noexcept;
 

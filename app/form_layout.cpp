@@ -34,8 +34,8 @@ QPushButton* MakeButton(QWidget* parent, const QRect& place, const QString& capt
   return button;
 }
 
-QPushButton* MakeButton(QWidget* parent, const QRect& place, const QString& caption,
-                        const QString& hint, HintShown shown = HintShown::Yes) {
+QPushButton* MakeButton(QWidget* parent, const QRect& place, const QString& caption, const QString& hint,
+                        HintShown shown = HintShown::Yes) {
   QPushButton* button = MakeButton(parent, place, caption);
   zorn::SetHint(button, hint, shown);
   return button;
@@ -90,8 +90,7 @@ QFrame* MakeBevel(QWidget* parent, const QRect& place) {
   return bevel;
 }
 
-QScrollBar* MakeScrollBar(QWidget* parent, const QRect& place, int minimum, int maximum,
-                          int position) {
+QScrollBar* MakeScrollBar(QWidget* parent, const QRect& place, int minimum, int maximum, int position) {
   auto* bar = new QScrollBar(Qt::Horizontal, parent);
   bar->setGeometry(place);
   bar->setRange(minimum, maximum);
@@ -141,14 +140,13 @@ TCGauge* MakeGauge(QWidget* parent, const QRect& place) {
 }  // namespace
 
 void TForm1::BuildWindow() {
-  setWindowTitle(QStringLiteral("Получение карты глубины с помощью алгоритма \"Зорн\"") +
-                 QString(20, ' ') + QStringLiteral("(сайт https://zorn-depth.example.org)"));
+  setWindowTitle(QStringLiteral("Получение карты глубины с помощью алгоритма \"Зорн\"") + QString(20, ' ') +
+                 QStringLiteral("(сайт https://zorn-depth.example.org)"));
   QFont font;
   // Narrow faces first: the places of the controls were laid out for a
   // narrow 8-point face.
-  font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
-                    QStringLiteral("Nimbus Sans"), QStringLiteral("DejaVu Sans Condensed"),
-                    QStringLiteral("DejaVu Sans")});
+  font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Arial"), QStringLiteral("Nimbus Sans"),
+                    QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans")});
   font.setStyleHint(QFont::SansSerif);
   font.setPointSize(8);
   setFont(font);
@@ -184,8 +182,7 @@ void TForm1::BuildStereoTab() {
   GroupBox1 = MakeGroupBox(tab, QRect(0, 392, 249, 105), QStringLiteral("Область поиска"));
   GroupBox5 = MakeGroupBox(tab, QRect(256, 392, 161, 105), QStringLiteral("Параметры прицелов"));
   GroupBox2 = MakeGroupBox(tab, QRect(424, 392, 209, 105), QStringLiteral("Размер точки"));
-  GroupBox3 =
-      MakeGroupBox(tab, QRect(640, 392, 361, 105), QStringLiteral("Инструменты со всем экраном"));
+  GroupBox3 = MakeGroupBox(tab, QRect(640, 392, 361, 105), QStringLiteral("Инструменты со всем экраном"));
   BuildSearchArea();
   BuildAimOffset();
   BuildRadius();
@@ -229,15 +226,13 @@ void TForm1::BuildSearchArea() {
   const QString take = QStringLiteral("Определить");
   const QString reset = QStringLiteral("Обнулить");
   const QString resetHint = QStringLiteral("Очистить координаты");
-  Button7 = MakeButton(box, QRect(24, 16, 89, 17), take,
-                       QStringLiteral("Смещение прицелов в самой дали"));
+  Button7 = MakeButton(box, QRect(24, 16, 89, 17), take, QStringLiteral("Смещение прицелов в самой дали"));
   Label6 = MakeLabel(box, QPoint(24, 40), QStringLiteral("X дал"));
   CSpinEdit9 = MakeSpinEdit(box, QRect(56, 32, 57, 22), 0);
   Label7 = MakeLabel(box, QPoint(24, 64), QStringLiteral("Y дал"));
   CSpinEdit10 = MakeSpinEdit(box, QRect(56, 56, 57, 22), 0);
   Button8 = MakeButton(box, QRect(24, 80, 89, 17), reset, resetHint);
-  Button9 = MakeButton(box, QRect(144, 16, 89, 17), take,
-                       QStringLiteral("Смещение прицелов в самой близи"));
+  Button9 = MakeButton(box, QRect(144, 16, 89, 17), take, QStringLiteral("Смещение прицелов в самой близи"));
   Label8 = MakeLabel(box, QPoint(144, 40), QStringLiteral("X бли"));
   CSpinEdit11 = MakeSpinEdit(box, QRect(176, 32, 57, 22), 0);
   Label9 = MakeLabel(box, QPoint(144, 64), QStringLiteral("Y бли"));
@@ -268,8 +263,8 @@ void TForm1::BuildRadius() {
 
 void TForm1::BuildDepthSearch() {
   QWidget* box = GroupBox3;
-  Button17 = MakeButton(box, QRect(16, 24, 97, 33), QStringLiteral("Пуск"),
-                        QStringLiteral("Не нажимайте"), HintShown::No);
+  Button17 = MakeButton(box, QRect(16, 24, 97, 33), QStringLiteral("Пуск"), QStringLiteral("Не нажимайте"),
+                        HintShown::No);
   Button3 = MakeButton(box, QRect(248, 24, 97, 33), QStringLiteral("Отмена"));
   CGauge1 = MakeGauge(box, QRect(8, 64, 345, 28));
 }

@@ -13,8 +13,7 @@ int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   // The places of the controls were laid out for the classic look: group box
   // captions on the frame line, 17-pixel buttons.  A style the user chose wins.
-  if (!qEnvironmentVariableIsSet("QT_STYLE_OVERRIDE"))
-    QApplication::setStyle(QStringLiteral("Windows"));
+  if (!qEnvironmentVariableIsSet("QT_STYLE_OVERRIDE")) QApplication::setStyle(QStringLiteral("Windows"));
   // Russian buttons and texts in Qt's own dialogs, where the translation is
   // installed.
   QTranslator translator;
@@ -36,7 +35,6 @@ int main(int argc, char* argv[]) {
   } catch (...) {
     failed = true;
   }
-  if (failed)
-    seam.ShowMessage(nullptr, QStringLiteral("Ошибка"), escaped, zorn::MessageIcon::Error);
+  if (failed) seam.ShowMessage(nullptr, QStringLiteral("Ошибка"), escaped, zorn::MessageIcon::Error);
   return 0;
 }

@@ -5,9 +5,7 @@
 #include <QPainter>
 #include <cmath>
 
-StretchImage::StretchImage(QWidget* parent) : QWidget(parent) {
-  setMouseTracking(true);
-}
+StretchImage::StretchImage(QWidget* parent) : QWidget(parent) { setMouseTracking(true); }
 
 void StretchImage::SetPicture(const QImage& picture) {
   picture_ = picture.convertToFormat(QImage::Format_RGB32);
@@ -74,13 +72,11 @@ void StretchImage::mouseMoveEvent(QMouseEvent* event) {
   emit MouseMoved(event->modifiers(), at.x(), at.y());
 }
 
-void StretchImage::mousePressEvent(QMouseEvent* event) {
-  pressed_ = event->button() == Qt::LeftButton;
-}
+void StretchImage::mousePressEvent(QMouseEvent* event) { pressed_ = event->button() == Qt::LeftButton; }
 
 void StretchImage::mouseReleaseEvent(QMouseEvent* event) {
-  const bool click = pressed_ && event->button() == Qt::LeftButton &&
-                     rect().contains(event->position().toPoint());
+  const bool click =
+      pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
   pressed_ = false;
   if (click) emit Clicked();
 }

@@ -13,9 +13,12 @@ std::optional<QString> Chosen(const QString& path) {
 
 QMessageBox::Icon BoxIcon(MessageIcon icon) {
   switch (icon) {
-    case MessageIcon::Information: return QMessageBox::Information;
-    case MessageIcon::Warning: return QMessageBox::Warning;
-    case MessageIcon::Error: break;
+    case MessageIcon::Information:
+      return QMessageBox::Information;
+    case MessageIcon::Warning:
+      return QMessageBox::Warning;
+    case MessageIcon::Error:
+      break;
   }
   return QMessageBox::Critical;
 }
@@ -30,16 +33,14 @@ std::optional<QString> QtUiSeam::ChooseSaveFile(QWidget* owner, const QString& c
   return Chosen(QFileDialog::getSaveFileName(owner, QStringLiteral("Сохранить как"), current));
 }
 
-void QtUiSeam::ShowMessage(QWidget* owner, const QString& caption, const QString& text,
-                           MessageIcon icon) {
+void QtUiSeam::ShowMessage(QWidget* owner, const QString& caption, const QString& text, MessageIcon icon) {
   QMessageBox box(BoxIcon(icon), caption, text, QMessageBox::Ok, owner);
   box.exec();
 }
 
 bool FileDialog::Execute() {
-  const std::optional<QString> chosen = kind_ == Kind::Open
-                                            ? seam_.ChooseOpenFile(owner_, FileName)
-                                            : seam_.ChooseSaveFile(owner_, FileName);
+  const std::optional<QString> chosen =
+      kind_ == Kind::Open ? seam_.ChooseOpenFile(owner_, FileName) : seam_.ChooseSaveFile(owner_, FileName);
   if (!chosen) return false;
   FileName = *chosen;
   return true;

@@ -20,8 +20,7 @@ class UiSeam {
   virtual std::optional<QString> ChooseOpenFile(QWidget* owner, const QString& current) = 0;
   virtual std::optional<QString> ChooseSaveFile(QWidget* owner, const QString& current) = 0;
   // A message box with one OK button.
-  virtual void ShowMessage(QWidget* owner, const QString& caption, const QString& text,
-                           MessageIcon icon) = 0;
+  virtual void ShowMessage(QWidget* owner, const QString& caption, const QString& text, MessageIcon icon) = 0;
 };
 
 // The real dialogs and message boxes.
@@ -29,8 +28,7 @@ class QtUiSeam final : public UiSeam {
  public:
   std::optional<QString> ChooseOpenFile(QWidget* owner, const QString& current) override;
   std::optional<QString> ChooseSaveFile(QWidget* owner, const QString& current) override;
-  void ShowMessage(QWidget* owner, const QString& caption, const QString& text,
-                   MessageIcon icon) override;
+  void ShowMessage(QWidget* owner, const QString& caption, const QString& text, MessageIcon icon) override;
 };
 
 // A file dialog as the handlers use it: Execute runs it through the seam and

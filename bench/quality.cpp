@@ -27,8 +27,8 @@ struct Scene {
 };
 // From each scene's meta.json.
 const Scene kScenes[] = {
-    {"tsukuba", 16, 5, 14}, {"venus", 8, 3, 20},   {"sawtooth", 8, 3, 18}, {"teddy", 4, 14, 53},
-    {"cones", 4, 4, 54},    {"art", 3, 8, 75},     {"reindeer", 3, 21, 67}, {"baby1", 3, 11, 46},
+    {"tsukuba", 16, 5, 14}, {"venus", 8, 3, 20}, {"sawtooth", 8, 3, 18},  {"teddy", 4, 14, 53},
+    {"cones", 4, 4, 54},    {"art", 3, 8, 75},   {"reindeer", 3, 21, 67}, {"baby1", 3, 11, 46},
 };
 
 // Binary PGM, 8 bits, no comments, rows top to bottom.

@@ -52,7 +52,8 @@ bool LoadScene(WorkingState& state, const std::string& scene, int width = 0, int
   for (int side = 0; side < 2; ++side)
     for (int x = 0; x < state.FrameWidth; ++x)
       for (int y = 0; y < state.FrameHeight; ++y) {
-        const std::uint8_t* source = &pixels[side][rowBytes * (y * h / state.FrameHeight) + 3 * (x * w / state.FrameWidth)];
+        const std::uint8_t* source =
+            &pixels[side][rowBytes * (y * h / state.FrameHeight) + 3 * (x * w / state.FrameWidth)];
         for (int c = 0; c < 3; ++c) (side == 0 ? state.Left(x, y, c) : state.Right(x, y, c)) = source[c];
       }
   return true;
@@ -66,9 +67,9 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"cones", 0, 0, {4, 0}, {67, 0}, 3},         // 1: 64 horizontal offsets
-    {"art_full", 2048, 1536, {0, 0}, {31, 7}, 3},  // 2: 32 x 8
-    {"art_full", 2048, 1536, {0, 0}, {31, 7}, 20}, // 3: 32 x 8 at the largest radius
+    {"cones", 0, 0, {4, 0}, {67, 0}, 3},              // 1: 64 horizontal offsets
+    {"art_full", 2048, 1536, {0, 0}, {31, 7}, 3},     // 2: 32 x 8
+    {"art_full", 2048, 1536, {0, 0}, {31, 7}, 20},    // 3: 32 x 8 at the largest radius
     {"art_full", 2048, 1536, {0, 0}, {104, 104}, 3},  // 4: 105 x 105
 };
 
@@ -135,7 +136,10 @@ void Register() {
   for (int i = 0; i < 4; ++i) {
     const Case& c = kCases[i];
     const std::string name = "case" + std::to_string(i + 1);
-    if (i < 3) benchmark::RegisterBenchmark((name + "/literal").c_str(), BM_Literal, c)->UseRealTime()->Unit(benchmark::kMillisecond);
+    if (i < 3)
+      benchmark::RegisterBenchmark((name + "/literal").c_str(), BM_Literal, c)
+          ->UseRealTime()
+          ->Unit(benchmark::kMillisecond);
     auto* engine = benchmark::RegisterBenchmark((name + "/engine").c_str(), BM_Engine, c);
     engine->UseRealTime()->Unit(benchmark::kMillisecond);
     if (i == 3) engine->Iterations(1);  // one search is long enough to time

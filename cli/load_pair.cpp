@@ -11,9 +11,7 @@ namespace {
   throw CliError(kInputRefused, "Не удалось загрузить «" + file + "»: " + reason);
 }
 
-std::string SizeText(int width, int height) {
-  return std::to_string(width) + " × " + std::to_string(height);
-}
+std::string SizeText(int width, int height) { return std::to_string(width) + " × " + std::to_string(height); }
 
 // A frame too large is refused too: the window would keep its old frames,
 // which a command line does not have.

@@ -32,8 +32,7 @@ const OptionText kOptionTexts[] = {
     {"far", "", "X,Y", "дальнее смещение (обязательно; X,Y — целые, могут быть отрицательными)"},
     {"near", "", "X,Y", "ближнее смещение (обязательно)"},
     {"radius", "", "R", "радиус окна 0..20 (по умолчанию 3)"},
-    {"depth-map", "", "FILE",
-     "записать карту глубины, как «Сохранить карту глубины»; имя берётся как есть"},
+    {"depth-map", "", "FILE", "записать карту глубины, как «Сохранить карту глубины»; имя берётся как есть"},
     {"3dbmp", "", "FILE", "записать файл 3Dbmp, как «Сохранить 3Dbmp»; имя берётся как есть"},
     {"width", "", "W", "ширина обоих выходных файлов (по умолчанию ширина кадра)"},
     {"max-depth", "", "N",
@@ -85,8 +84,7 @@ class Reader {
   }
 
   Offset OffsetValue(const char* name) const {
-    if (!Has(name))
-      throw BadArguments{std::string("не задан обязательный параметр --") + name + " X,Y"};
+    if (!Has(name)) throw BadArguments{std::string("не задан обязательный параметр --") + name + " X,Y"};
     const std::string text = Value(name);
     if (const auto offset = ParseOffset(text)) return *offset;
     throw BadArguments{std::string("--") + name +
@@ -134,8 +132,8 @@ void AddOptions(QCommandLineParser& parser) {
   for (const OptionText& o : kOptionTexts) {
     QStringList names{QString::fromLatin1(o.name)};
     if (*o.shortName) names.prepend(QString::fromLatin1(o.shortName));
-    parser.addOption(QCommandLineOption(names, QString::fromUtf8(o.description),
-                                        QString::fromUtf8(o.valueName)));
+    parser.addOption(
+        QCommandLineOption(names, QString::fromUtf8(o.description), QString::fromUtf8(o.valueName)));
   }
   parser.addPositionalArgument("LEFT.bmp", QString::fromUtf8("левый кадр, несжатый 24-битный BMP"));
   parser.addPositionalArgument("RIGHT.bmp",

@@ -34,9 +34,10 @@ TEST(CommandLine, RequiredOnlyTakesTheWindowsDefaults) {
 
 TEST(CommandLine, EveryOptionReachesItsField) {
   // Negative values in both spellings: a separate argument and after "=".
-  const CliOptions o = ParseOk({"--far=-7,-3", "--near", "-20,4", "--radius", "0", "--depth-map",
-                                "d", "--3dbmp", "p.x", "--width", "641", "--max-depth", "-1",
-                                "--engine", "literal", "--threads", "3", "-q", "l", "r"});
+  const CliOptions o = ParseOk({"--far=-7,-3", "--near",      "-20,4",   "--radius", "0",
+                                "--depth-map", "d",           "--3dbmp", "p.x",      "--width",
+                                "641",         "--max-depth", "-1",      "--engine", "literal",
+                                "--threads",   "3",           "-q",      "l",        "r"});
   EXPECT_EQ(o.far, (Offset{-7, -3}));
   EXPECT_EQ(o.near, (Offset{-20, 4}));
   EXPECT_EQ(o.radius, 0);

@@ -22,8 +22,7 @@ const Pair kTexts[] = {
 
 }  // namespace
 
-QString ParserTexts::translate(const char* context, const char* sourceText, const char*,
-                               int) const {
+QString ParserTexts::translate(const char* context, const char* sourceText, const char*, int) const {
   if (std::strcmp(context, "QCommandLineParser") != 0) return {};
   for (const Pair& p : kTexts)
     if (std::strcmp(sourceText, p.english) == 0) return QString::fromUtf8(p.russian);

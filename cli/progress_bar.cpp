@@ -53,10 +53,9 @@ void ProgressBar::Draw(int done) {
   const double fraction = rows_ > 0 ? static_cast<double>(done) / rows_ : 1.0;
   const int filled = static_cast<int>(fraction * kBarCells);
   const std::string bar = std::string(filled, '#') + std::string(kBarCells - filled, '-');
-  const std::string remaining =
-      done > 0 ? ClockText(elapsed * (rows_ - done) / done) : std::string("--:--");
-  std::fprintf(stderr, "\r[%s] %d/%d строк %3d%%  прошло %s  осталось %s ", bar.c_str(), done,
-               rows_, static_cast<int>(fraction * 100), ClockText(elapsed).c_str(), remaining.c_str());
+  const std::string remaining = done > 0 ? ClockText(elapsed * (rows_ - done) / done) : std::string("--:--");
+  std::fprintf(stderr, "\r[%s] %d/%d строк %3d%%  прошло %s  осталось %s ", bar.c_str(), done, rows_,
+               static_cast<int>(fraction * 100), ClockText(elapsed).c_str(), remaining.c_str());
   std::fflush(stderr);
 }
 

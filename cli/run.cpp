@@ -29,8 +29,8 @@ SearchPlan PlanFor(WorkingState& state, const CliOptions& options) {
   if (verdict != SearchVerdict::Accepted)
     throw CliError(kSearchRefused,
                    std::string(verdict == SearchVerdict::TooLong ? kTooLongMessage : kEmptyMessage) +
-                       " (дальнее " + OffsetText(options.far) + ", ближнее " +
-                       OffsetText(options.near) + ", длина " + std::to_string(length) + ")");
+                       " (дальнее " + OffsetText(options.far) + ", ближнее " + OffsetText(options.near) +
+                       ", длина " + std::to_string(length) + ")");
   return PlanSearch(length, 0, options.radius);
 }
 
@@ -61,8 +61,8 @@ void CheckOutputs(const WorkingState& state, const std::vector<Output>& outputs,
 }
 
 SearchSummary Search(WorkingState& state, const SearchPlan& plan, const CliOptions& options) {
-  SearchSummary summary{state.FrameWidth, state.FrameHeight, options.far, options.near,
-                        plan.length,      options.engine,   options.threads};
+  SearchSummary summary{state.FrameWidth, state.FrameHeight, options.far,    options.near,
+                        plan.length,      options.engine,    options.threads};
   const int first = plan.FirstRow();
   const int last = plan.LastRow(state);
   ProgressBar progress(!options.quiet && StderrIsTerminal(), first, last);

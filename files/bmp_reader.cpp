@@ -18,17 +18,13 @@ constexpr char kMarker[] = "3D_file";
 constexpr long long kTrailerHead = 10;  // marker, format, maximum depth, scale
 
 std::int32_t Int32At(const std::uint8_t* b) {
-  const std::uint32_t v = std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 |
-                          std::uint32_t{b[2]} << 16 | std::uint32_t{b[3]} << 24;
+  const std::uint32_t v =
+      std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 | std::uint32_t{b[2]} << 16 | std::uint32_t{b[3]} << 24;
   return static_cast<std::int32_t>(v);
 }
-std::uint16_t UInt16At(const std::uint8_t* b) {
-  return static_cast<std::uint16_t>(b[0] | b[1] << 8);
-}
+std::uint16_t UInt16At(const std::uint8_t* b) { return static_cast<std::uint16_t>(b[0] | b[1] << 8); }
 
-std::string Size(long long w, long long h) {
-  return std::to_string(w) + " × " + std::to_string(h);
-}
+std::string Size(long long w, long long h) { return std::to_string(w) + " × " + std::to_string(h); }
 
 }  // namespace
 
@@ -61,29 +57,27 @@ BmpReader::Status BmpReader::Open(const std::string& path) {
     return Refuse("заголовок BMP устаревшего формата (" + std::to_string(infoSize) +
                   " байт) не поддерживается");
   if (bitCount != 24 || compression != 0)
-    return Refuse("поддерживаются только несжатые 24-битные BMP, а в файле " +
-                  std::to_string(bitCount) + " бит на точку" +
-                  (compression != 0 ? ", сжатие " + std::to_string(compression) : ""));
+    return Refuse("поддерживаются только несжатые 24-битные BMP, а в файле " + std::to_string(bitCount) +
+                  " бит на точку" + (compression != 0 ? ", сжатие " + std::to_string(compression) : ""));
 
   width_ = Int32At(header + 18);
   height_ = Int32At(header + 22);
   if (width_ < 1 || height_ < 1)
     return Refuse("ширина и высота должны быть не меньше 1, а в файле " + Size(width_, height_));
   if (width_ > kMaxWidth || height_ > kMaxHeight) {
-    reason_ = "размер " + Size(width_, height_) + " больше наибольшего принимаемого " +
-              Size(kMaxWidth, kMaxHeight);
+    reason_ =
+        "размер " + Size(width_, height_) + " больше наибольшего принимаемого " + Size(kMaxWidth, kMaxHeight);
     file_.reset();
     return Status::TooLarge;
   }
 
   dataOffset_ = static_cast<std::uint32_t>(Int32At(header + 10));
   if (dataOffset_ < kHeaderBytes)
-    return Refuse("данные точек начинаются внутри заголовка (смещение " +
-                  std::to_string(dataOffset_) + ")");
+    return Refuse("данные точек начинаются внутри заголовка (смещение " + std::to_string(dataOffset_) + ")");
   const long long needed = TrailerOffset();
   if (fileSize_ < needed)
-    return Refuse("файл короче, чем обещает его заголовок (" + std::to_string(fileSize_) +
-                  " байт вместо " + std::to_string(needed) + ")");
+    return Refuse("файл короче, чем обещает его заголовок (" + std::to_string(fileSize_) + " байт вместо " +
+                  std::to_string(needed) + ")");
   if (std::fseek(file_.get(), static_cast<long>(dataOffset_), SEEK_SET) != 0)
     return Refuse(SystemReason(errno));
   return Status::Ok;
@@ -113,8 +107,7 @@ BmpReader::Trailer BmpReader::ProbeTrailer() {
   // A marker cut short is simply no marker: the picture alone is taken.
   const long long available = fileSize_ - at;
   const std::size_t headBytes = static_cast<std::size_t>(std::min(available, kTrailerHead));
-  if (headBytes >= 8 && ReadAt(at, head, headBytes) &&
-      std::memcmp(head, kMarker, 7) == 0 && head[7] == 1) {
+  if (headBytes >= 8 && ReadAt(at, head, headBytes) && std::memcmp(head, kMarker, 7) == 0 && head[7] == 1) {
     const long long samples = static_cast<long long>(width_) * height_;
     result = available >= kTrailerHead + samples ? Trailer::Valid : Trailer::Truncated;
   }

@@ -31,9 +31,7 @@ class BmpReader {
   int Height() const { return height_; }
   // Bytes of one stored row: three per pixel, padded to a multiple of four.
   std::size_t RowBytes() const { return RowBytesFor(width_); }
-  static std::size_t RowBytesFor(int width) {
-    return (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
-  }
+  static std::size_t RowBytesFor(int width) { return (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4; }
 
   // Reads the next row, bottom row first, padding included.
   void ReadRow(std::uint8_t* row);

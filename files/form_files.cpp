@@ -82,7 +82,8 @@ void TForm1::Button18Click() {
   if (status == zorn::BmpReader::Status::Refused) return;
   if (status == zorn::BmpReader::Status::Ok) {
     const auto trailer = reader.ProbeTrailer();
-    if (trailer == zorn::BmpReader::Trailer::Truncated) return ShowLoadRefusal(Edit1->text(), reader.Reason());
+    if (trailer == zorn::BmpReader::Trailer::Truncated)
+      return ShowLoadRefusal(Edit1->text(), reader.Reason());
     TakePictureWithDepth(reader, trailer == zorn::BmpReader::Trailer::Valid, old, brightness);
   }
   ShowFrameSize(Label18);

@@ -20,8 +20,7 @@ void Put(CrosshairPixels& pixels, int x, int y, RgbTriple colour) {
 void PutSquare(CrosshairPixels& pixels, Point centre) {
   for (int dy = -1; dy <= 1; ++dy)
     for (int dx = -1; dx <= 1; ++dx)
-      Put(pixels, centre.x + dx, centre.y + dy,
-          dx == 0 && dy == 0 ? kCrosshairNearBlack : kCrosshairWhite);
+      Put(pixels, centre.x + dx, centre.y + dy, dx == 0 && dy == 0 ? kCrosshairNearBlack : kCrosshairWhite);
 }
 
 // The seven-pixel shadow on the two sides of a square that face the centre.

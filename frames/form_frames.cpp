@@ -1,8 +1,8 @@
 // Frame loading, the picture views and aiming on the frames.
 
 #include <QLabel>
-#include <algorithm>
 #include <QLineEdit>
+#include <algorithm>
 
 #include "app/cgauge.h"
 #include "app/control.h"
@@ -125,11 +125,13 @@ TForm1::View TForm1::LeftView() {
 }
 
 TForm1::View TForm1::RightView() {
-  return {ScrollBox2, Image2, Image4, &TForm1::RightScale, Edit6, Edit7, Edit8, Edit9, zorn::kFrameViewCentre};
+  return {ScrollBox2, Image2, Image4, &TForm1::RightScale,   Edit6,
+          Edit7,      Edit8,  Edit9,  zorn::kFrameViewCentre};
 }
 
 TForm1::View TForm1::DepthView() {
-  return {ScrollBox3, Image5, Image6, &TForm1::DepthScale, Edit10, Edit11, Edit12, Edit13, zorn::kDepthViewCentre};
+  return {ScrollBox3, Image5, Image6, &TForm1::DepthScale,   Edit10,
+          Edit11,     Edit12, Edit13, zorn::kDepthViewCentre};
 }
 
 void TForm1::FitPicture(const View& view) {
@@ -198,9 +200,7 @@ void TForm1::ShowOffsetDepth() {
   CSpinEdit1->SetValue(zorn::Distance(dx, dy));
 }
 
-bool TForm1::InsideFrame(int x, int y) const {
-  return x >= 0 && y >= 0 && x < FrameWidth && y < FrameHeight;
-}
+bool TForm1::InsideFrame(int x, int y) const { return x >= 0 && y >= 0 && x < FrameWidth && y < FrameHeight; }
 
 void TForm1::ShowAimDepth() {
   const int x = StrToInt(Edit12->text()) - 1;

@@ -43,8 +43,7 @@ void ReadFrameRows(WorkingState& state, BmpReader& reader, Side which, const Row
 }
 
 void ClearDepthRows(WorkingState& state, int first, int count) {
-  for (int x = 0; x < state.FrameWidth; ++x)
-    std::fill_n(&state.Depth(x, first), count, 0);
+  for (int x = 0; x < state.FrameWidth; ++x) std::fill_n(&state.Depth(x, first), count, 0);
   for (int y = first; y < first + count; ++y)
     for (int x = 0; x < state.FrameWidth; ++x) PutDepthPixel(state, x, y, 0);
 }
@@ -61,9 +60,9 @@ std::vector<std::uint32_t> FramePicture(const WorkingState& state, Side which) {
     for (int x = 0; x < w; ++x) {
       const std::int16_t* pixel = frame + WorkingState::FrameIndex(x, first, 0);
       for (int y = first; y < first + count; ++y, pixel += 3)
-        words[static_cast<std::size_t>(h - 1 - y) * w + x] = static_cast<std::uint32_t>(pixel[0] & 0xFF) |
-                                                            static_cast<std::uint32_t>(pixel[1] & 0xFF) << 8 |
-                                                            static_cast<std::uint32_t>(pixel[2] & 0xFF) << 16;
+        words[static_cast<std::size_t>(h - 1 - y) * w + x] =
+            static_cast<std::uint32_t>(pixel[0] & 0xFF) | static_cast<std::uint32_t>(pixel[1] & 0xFF) << 8 |
+            static_cast<std::uint32_t>(pixel[2] & 0xFF) << 16;
     }
   }
   return words;

@@ -33,8 +33,7 @@ int CentreScrollX(int aimX, float scale, int frameWidth, int pictureWidth, ViewC
 }
 
 int CentreScrollY(int aimY, float scale, int frameHeight, int pictureHeight, ViewCentre centre) {
-  return TruncToInt(static_cast<double>(scale) *
-                        (frameHeight + 1.5 - aimY + frameHeight / 2) -
+  return TruncToInt(static_cast<double>(scale) * (frameHeight + 1.5 - aimY + frameHeight / 2) -
                     pictureHeight / 2 - centre.vertical);
 }
 

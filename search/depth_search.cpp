@@ -26,7 +26,8 @@ SearchPlan PlanSearch(int length, int brightness, int radius) {
 
 void StoreSearchedRow(WorkingState& state, const SearchPlan& plan, int y, const Offset* chosen) {
   for (int x = 0; x < state.FrameWidth; ++x) {
-    const int depth = Distance(std::int64_t{chosen[x].x} - state.FarX, std::int64_t{chosen[x].y} - state.FarY);
+    const int depth =
+        Distance(std::int64_t{chosen[x].x} - state.FarX, std::int64_t{chosen[x].y} - state.FarY);
     state.Depth(x, y) = depth;
     PutDepthPixel(state, x, y, GreyWord(depth, plan.brightness, plan.contrast));
   }

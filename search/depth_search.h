@@ -13,8 +13,7 @@ namespace zorn {
 inline constexpr int kLongestSearch = 148;
 inline constexpr char kRefusalCaption[] = "Отмена";
 inline constexpr char kTooLongMessage[] = "Максимальное смещение превысило 149 точек";
-inline constexpr char kEmptyMessage[] =
-    "Ближнее смещение совпадает с дальним: область поиска пуста";
+inline constexpr char kEmptyMessage[] = "Ближнее смещение совпадает с дальним: область поиска пуста";
 
 enum class Engine { Fast, Literal };
 

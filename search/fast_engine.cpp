@@ -32,8 +32,7 @@ constexpr std::size_t kScratchBytes = WorkingState::kCacheElements * sizeof(std:
 class Scratch {
  public:
   explicit Scratch(WorkingState& state)
-      : next_(reinterpret_cast<std::byte*>(state.CostCache.get())),
-        end_(next_ + kScratchBytes) {}
+      : next_(reinterpret_cast<std::byte*>(state.CostCache.get())), end_(next_ + kScratchBytes) {}
 
   template <typename T>
   T* Take(std::size_t count) {
@@ -128,12 +127,14 @@ FastRowSearch::FastRowSearch(WorkingState& state, const SearchPlan& plan, int th
 // out of CostCache: then as many shares as fit.
 void FastRowSearch::ChooseParts() {
   const std::size_t bestBytes = 2 * sizeof(std::int32_t) + sizeof(Offset);
-  const std::size_t others = static_cast<std::size_t>(input_.height) * 3 * kLeftStride * sizeof(std::int16_t) +
-                             RightRowsCount() * sizeof(std::int32_t) +
-                             static_cast<std::size_t>(input_.width) * kMaxBlockRows * bestBytes;
+  const std::size_t others =
+      static_cast<std::size_t>(input_.height) * 3 * kLeftStride * sizeof(std::int16_t) +
+      RightRowsCount() * sizeof(std::int32_t) +
+      static_cast<std::size_t>(input_.width) * kMaxBlockRows * bestBytes;
   for (parts_ = threads_; parts_ > 1; --parts_) {
     groupStride_ = GroupStride(parts_);
-    const std::size_t columns = static_cast<std::size_t>(parts_) * groups_ * groupStride_ * sizeof(ColumnState);
+    const std::size_t columns =
+        static_cast<std::size_t>(parts_) * groups_ * groupStride_ * sizeof(ColumnState);
     if (columns + others <= kScratchBytes) return;
   }
   groupStride_ = GroupStride(parts_);
@@ -193,7 +194,8 @@ void FastRowSearch::ZeroLeftPadding(int y) {
   }
 }
 
-FrameColumns FastRowSearch::Tile(const FixedArray<std::int16_t>& frame, int tile, int firstRow, int lastRow) const {
+FrameColumns FastRowSearch::Tile(const FixedArray<std::int16_t>& frame, int tile, int firstRow,
+                                 int lastRow) const {
   const int first = tile * kTileColumns;
   return {frame.get(), first, std::min(first + kTileColumns, input_.width), firstRow, lastRow};
 }
@@ -228,7 +230,8 @@ void FastRowSearch::SweepBlock(int lastRightRow) {
   {
 #pragma omp for schedule(static)
     for (int tile = 0; tile < tiles; ++tile)
-      CopyRightPlanes(Tile(state_.RightFrame, tile, input_.firstRightRow, lastRightRow), rightRows_, input_.radius);
+      CopyRightPlanes(Tile(state_.RightFrame, tile, input_.firstRightRow, lastRightRow), rightRows_,
+                      input_.radius);
 #pragma omp for schedule(dynamic, 1)
     for (int part = 0; part < parts_; ++part) SweepPart(part);
   }

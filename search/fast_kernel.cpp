@@ -41,11 +41,13 @@ class GroupSweep {
 
   void Run() {
     // No lane compares a column this share reads: its windows never win.
-    if (colLo_ > colHi_ || colHi_ < part_.firstColumn - in_.radius || colLo_ >= part_.endColumn + in_.radius) return;
+    if (colLo_ > colHi_ || colHi_ < part_.firstColumn - in_.radius || colLo_ >= part_.endColumn + in_.radius)
+      return;
     // Rows whose displaced row lies inside the frame; the others count only
     // penalty columns and can never win.
     const long long rowLo = std::max<long long>(in_.firstRow, in_.radius - static_cast<long long>(oy_));
-    const long long rowHi = std::min<long long>(in_.endRow - 1, in_.height - in_.radius - 2 - static_cast<long long>(oy_));
+    const long long rowHi =
+        std::min<long long>(in_.endRow - 1, in_.height - in_.radius - 2 - static_cast<long long>(oy_));
     const bool heldBefore = rowLo == in_.firstRow && in_.continuing &&
                             in_.firstRow - 1 + static_cast<long long>(oy_) >= in_.radius;
     for (long long y = rowLo; y <= rowHi; ++y) {
@@ -65,7 +67,8 @@ class GroupSweep {
     const int chunk = group / in_.countY;
     const int iy = group % in_.countY;
     oy_ = in_.farY + iy * in_.stepY;
-    const long long first = static_cast<long long>(in_.farX) + static_cast<long long>(chunk) * lanes * in_.stepX;
+    const long long first =
+        static_cast<long long>(in_.farX) + static_cast<long long>(chunk) * lanes * in_.stepX;
     const long long base = in_.stepX > 0 ? first : first - (lanes - 1);
     // Columns that pass R <= c <= W - R - 2 and R <= c + ox <= W - R - 2.
     const long long r = in_.radius;
@@ -166,12 +169,12 @@ class GroupSweep {
     CostRows top;     // the pixel row entering the column costs (the lowest one when formed afresh)
     CostRows bottom;  // the pixel row leaving them
     ColumnState* held;
-    int heldFirst;    // the column whose running costs held points at
-    BlockBest best;   // of this row, by pixel
+    int heldFirst;   // the column whose running costs held points at
+    BlockBest best;  // of this row, by pixel
     int radius;
     V penalty;
     hn::Mask<D> active;
-    V cost;           // of the window
+    V cost;  // of the window
     // The columns in the window, so that the one leaving it is subtracted
     // exactly as it was added; an array of its own, or the object would not
     // stay in registers.
@@ -207,9 +210,11 @@ class GroupSweep {
     const int colLo = colLo_, fullLo = fullLo_, fullHi = fullHi_, colHi = colHi_;
     int c = from;
     for (; c < std::min(to, colLo); ++c) Enter<kJudge>(row, row.penalty, c);
-    for (; c < std::min(to, fullLo); ++c) Enter<kJudge>(row, Compared(Column<kFresh>(row, c), c, row.penalty), c);
+    for (; c < std::min(to, fullLo); ++c)
+      Enter<kJudge>(row, Compared(Column<kFresh>(row, c), c, row.penalty), c);
     for (; c < std::min(to, fullHi + 1); ++c) Enter<kJudge>(row, Column<kFresh>(row, c), c);
-    for (; c < std::min(to, colHi + 1); ++c) Enter<kJudge>(row, Compared(Column<kFresh>(row, c), c, row.penalty), c);
+    for (; c < std::min(to, colHi + 1); ++c)
+      Enter<kJudge>(row, Compared(Column<kFresh>(row, c), c, row.penalty), c);
     for (; c < to; ++c) Enter<kJudge>(row, row.penalty, c);
   }
 
@@ -245,7 +250,8 @@ class GroupSweep {
     row.cost = hn::Add(row.cost, column);
     if constexpr (kJudge) {
       Offer(row, c - row.radius);
-      row.cost = hn::Sub(row.cost, hn::Load(d, row.ring + ((c - 2 * row.radius) & (kRing - 1)) * hn::Lanes(d)));
+      row.cost =
+          hn::Sub(row.cost, hn::Load(d, row.ring + ((c - 2 * row.radius) & (kRing - 1)) * hn::Lanes(d)));
     }
   }
 
@@ -255,7 +261,8 @@ class GroupSweep {
   HWY_INLINE void Offer(const RowSweep& row, int x) const {
     const D d;
     const std::int32_t bestCost = row.best.cost[x];
-    if (hn::AllFalse(d, hn::AndNot(hn::Gt(row.cost, hn::Set(d, static_cast<T>(bestCost))), row.active))) return;
+    if (hn::AllFalse(d, hn::AndNot(hn::Gt(row.cost, hn::Set(d, static_cast<T>(bestCost))), row.active)))
+      return;
     const auto [leastCost, leastKey] = Least(row.cost);
     if (leastCost == bestCost && leastKey >= row.best.key[x]) return;
     row.best.cost[x] = leastCost;
@@ -295,7 +302,7 @@ class GroupSweep {
   int colHi_ = -1;
   int fullLo_ = 0;
   int fullHi_ = -1;
-  V laneKey_;  // scan key of each lane's candidate, the largest T if inactive
+  V laneKey_;    // scan key of each lane's candidate, the largest T if inactive
   V laneFirst_;  // first column the lane compares
   V laneSpan_;   // how many columns it compares, 0 if inactive
   hn::Mask<D> active_;

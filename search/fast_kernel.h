@@ -82,9 +82,7 @@ inline std::int32_t RightWord(int value, int radius) {
 // Lanes per group of the SIMD target chosen at run time (at most kSweepPadding).
 int SweepLanes(int radius);
 // Groups: runs of `lanes` horizontal offsets, for every vertical offset.
-inline int GroupCount(int countX, int countY, int lanes) {
-  return (countX + lanes - 1) / lanes * countY;
-}
+inline int GroupCount(int countX, int countY, int lanes) { return (countX + lanes - 1) / lanes * countY; }
 void SweepGroup(const SweepInput& input, int group, SweepPart part, BlockBest best);
 
 }  // namespace zorn

@@ -28,7 +28,8 @@ struct Planes {
 HWY_INLINE Planes GatherRow(const FrameColumns& frame, V byteOffsets, int y) {
   const D d;
   const auto* pixels = reinterpret_cast<const std::int32_t*>(frame.bgr + WorkingState::FrameIndex(0, y, 0));
-  const auto* fromGreen = reinterpret_cast<const std::int32_t*>(frame.bgr + WorkingState::FrameIndex(0, y, 1));
+  const auto* fromGreen =
+      reinterpret_cast<const std::int32_t*>(frame.bgr + WorkingState::FrameIndex(0, y, 1));
   const V blueGreen = hn::GatherOffset(d, pixels, byteOffsets);
   const V greenRed = hn::GatherOffset(d, fromGreen, byteOffsets);
   const V green = hn::ShiftRight<16>(blueGreen);

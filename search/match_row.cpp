@@ -12,9 +12,7 @@ struct RowMatch {
 
   // Both sides stop one short of the symmetric bound, so every frame row
   // and column that a window reads lies inside the frame.
-  bool InsideBounds(std::int64_t v, int extent) const {
-    return radius <= v && v <= extent - radius - 2;
-  }
+  bool InsideBounds(std::int64_t v, int extent) const { return radius <= v && v <= extent - radius - 2; }
   bool Cached(int c) const { return InsideBounds(c, state.FrameWidth); }
 
   int FormColumn(int c, Offset offset) const {

@@ -19,18 +19,28 @@ int ParseInt(const std::string& text) {
 
 std::string SystemReason(int errnoValue) {
   switch (errnoValue) {
-    case ENOENT: return "нет такого файла или папки";
+    case ENOENT:
+      return "нет такого файла или папки";
     case EACCES:
-    case EPERM: return "нет прав доступа";
-    case EROFS: return "файловая система только для чтения";
-    case ENOSPC: return "на диске нет места";
-    case EDQUOT: return "превышена дисковая квота";
-    case EISDIR: return "это папка, а не файл";
-    case ENOTDIR: return "часть пути не является папкой";
-    case ENAMETOOLONG: return "слишком длинное имя файла";
-    case EIO: return "ошибка ввода-вывода";
-    default: return std::string("системная ошибка ") + std::to_string(errnoValue) + " (" +
-                    std::strerror(errnoValue) + ")";
+    case EPERM:
+      return "нет прав доступа";
+    case EROFS:
+      return "файловая система только для чтения";
+    case ENOSPC:
+      return "на диске нет места";
+    case EDQUOT:
+      return "превышена дисковая квота";
+    case EISDIR:
+      return "это папка, а не файл";
+    case ENOTDIR:
+      return "часть пути не является папкой";
+    case ENAMETOOLONG:
+      return "слишком длинное имя файла";
+    case EIO:
+      return "ошибка ввода-вывода";
+    default:
+      return std::string("системная ошибка ") + std::to_string(errnoValue) + " (" +
+             std::strerror(errnoValue) + ")";
   }
 }
 

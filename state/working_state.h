@@ -76,8 +76,7 @@ struct WorkingState {
     return static_cast<std::size_t>(x) * kMaxHeight + static_cast<std::size_t>(y);
   }
   static constexpr std::size_t CacheIndex(int c, int i, int j) {
-    return (static_cast<std::size_t>(c) * kMaxCandidates + static_cast<std::size_t>(i)) *
-               kMaxCandidates +
+    return (static_cast<std::size_t>(c) * kMaxCandidates + static_cast<std::size_t>(i)) * kMaxCandidates +
            static_cast<std::size_t>(j);
   }
 
@@ -88,8 +87,7 @@ struct WorkingState {
 
   static constexpr std::size_t kFrameElements = std::size_t{kMaxWidth} * kMaxHeight * 3;
   static constexpr std::size_t kDepthElements = std::size_t{kMaxWidth} * kMaxHeight;
-  static constexpr std::size_t kCacheElements =
-      std::size_t{kMaxWidth} * kMaxCandidates * kMaxCandidates;
+  static constexpr std::size_t kCacheElements = std::size_t{kMaxWidth} * kMaxCandidates * kMaxCandidates;
   // Bytes held by the fixed arrays (the depth picture comes on top).
   static constexpr std::size_t kArrayBytes = 2 * kFrameElements * sizeof(std::int16_t) +
                                              kDepthElements * sizeof(std::int32_t) +

@@ -7,7 +7,6 @@
 #include "frames/view_math.h"
 #include "view/depth_render.h"
 
-
 void TForm1::RenderDepthMap() {
   zorn::RenderDepthRows(*this, BrightnessOffset(), ScrollBar2->value());
   ShowDepthPicture();

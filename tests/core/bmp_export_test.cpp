@@ -52,7 +52,8 @@ TEST(BmpExport, HeaderAndTrailerOf320x240At640) {
   EXPECT_EQ(Slice(file, 26, 8), (std::vector<std::uint8_t>{1, 0, 24, 0, 0, 0, 0, 0}));
   EXPECT_EQ(Slice(file, 34, 4), (std::vector<std::uint8_t>{0x00, 0x10, 0x0E, 0x00}));
   EXPECT_EQ(Slice(file, 38, 16), std::vector<std::uint8_t>(16, 0));
-  EXPECT_EQ(Slice(file, 921654, 10), (std::vector<std::uint8_t>{'3', 'D', '_', 'f', 'i', 'l', 'e', 1, 30, 1}));
+  EXPECT_EQ(Slice(file, 921654, 10),
+            (std::vector<std::uint8_t>{'3', 'D', '_', 'f', 'i', 'l', 'e', 1, 30, 1}));
   // The gauge: the picture fills the first half, the depth pass the second.
   EXPECT_EQ(hooks.positions.size(), 960u);
   EXPECT_EQ(hooks.positions[479], 239);
@@ -146,7 +147,7 @@ TEST(BmpExport, WidthsTheHeaderCannotDescribeAreRefused) {
   EXPECT_TRUE(CheckOutputWidth(*state, -5, ExportMode::DepthMap).has_value());
   EXPECT_FALSE(CheckOutputWidth(*state, 2049, ExportMode::Picture3D).has_value());
   EXPECT_FALSE(CheckOutputWidth(*state, 30000, ExportMode::DepthMap).has_value());
-  EXPECT_TRUE(CheckOutputWidth(*state, 60000, ExportMode::DepthMap).has_value());  // file over 4 GiB
+  EXPECT_TRUE(CheckOutputWidth(*state, 60000, ExportMode::DepthMap).has_value());    // file over 4 GiB
   EXPECT_TRUE(CheckOutputWidth(*state, 2000000, ExportMode::DepthMap).has_value());  // 32-bit products
 }
 
@@ -171,7 +172,8 @@ TEST(BmpExport, FailedSavesLoseNothing) {
 
   RecordingHooks notANumber;
   notANumber.maxDepthFails = true;
-  EXPECT_THROW(WriteBmpFile(*state, ExportMode::Picture3D, 16, dir.File("out.bmp"), notANumber), ConvertError);
+  EXPECT_THROW(WriteBmpFile(*state, ExportMode::Picture3D, 16, dir.File("out.bmp"), notANumber),
+               ConvertError);
   ExpectUntouched(dir, earlier);
 
   RecordingHooks hooks;
@@ -185,12 +187,13 @@ TEST(BmpExport, FailedSavesLoseNothing) {
   ExpectUntouched(dir, earlier);
 
   // A read-only folder; root ignores permissions, so the save runs as nobody.
-  std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
-                                               std::filesystem::perms::group_exec |
-                                               std::filesystem::perms::others_read |
-                                               std::filesystem::perms::others_exec);
-  if (::geteuid() != 0) std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_write,
-                                                    std::filesystem::perm_options::remove);
+  std::filesystem::permissions(dir.path(),
+                               std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                   std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                   std::filesystem::perms::others_exec);
+  if (::geteuid() != 0)
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::remove);
   const pid_t child = ::fork();
   if (child == 0) {
     if (::geteuid() == 0 && ::setresuid(65534, 65534, 65534) != 0) ::_exit(3);
@@ -204,7 +207,8 @@ TEST(BmpExport, FailedSavesLoseNothing) {
   int status = 0;
   ::waitpid(child, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+  std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::add);
   ExpectUntouched(dir, earlier);
 }
 

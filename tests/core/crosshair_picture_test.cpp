@@ -23,13 +23,13 @@ TEST(CrosshairPicture, HasEachKindOfPixelWhereTheMarkerNeedsIt) {
   };
   const Case cases[] = {
       {0, 16, kCrosshairSeeThrough},  // bottom-left: the see-through colour itself
-      {0, 0, kCrosshairSeeThrough},   {8, 7, kCrosshairSeeThrough},  {3, 4, kCrosshairNearBlack},
-      {1, 1, kCrosshairWhite},        {3, 3, kCrosshairWhite},       {13, 2, kCrosshairWhite},
-      {15, 15, kCrosshairWhite},      {11, 5, kCrosshairWhite},      {9, 9, kCrosshairWhite},
-      {8, 8, kCrosshairNearBlack},    {2, 2, kCrosshairNearBlack},   {14, 14, kCrosshairNearBlack},
-      {10, 6, kCrosshairNearBlack},   {4, 1, kCrosshairNearBlack},   {4, 4, kCrosshairNearBlack},
-      {12, 15, kCrosshairNearBlack},  {15, 12, kCrosshairNearBlack}, {1, 12, kCrosshairNearBlack},
-      {12, 0, kCrosshairSeeThrough},  {5, 4, kCrosshairSeeThrough},
+      {0, 0, kCrosshairSeeThrough},  {8, 7, kCrosshairSeeThrough},  {3, 4, kCrosshairNearBlack},
+      {1, 1, kCrosshairWhite},       {3, 3, kCrosshairWhite},       {13, 2, kCrosshairWhite},
+      {15, 15, kCrosshairWhite},     {11, 5, kCrosshairWhite},      {9, 9, kCrosshairWhite},
+      {8, 8, kCrosshairNearBlack},   {2, 2, kCrosshairNearBlack},   {14, 14, kCrosshairNearBlack},
+      {10, 6, kCrosshairNearBlack},  {4, 1, kCrosshairNearBlack},   {4, 4, kCrosshairNearBlack},
+      {12, 15, kCrosshairNearBlack}, {15, 12, kCrosshairNearBlack}, {1, 12, kCrosshairNearBlack},
+      {12, 0, kCrosshairSeeThrough}, {5, 4, kCrosshairSeeThrough},
   };
   for (const Case& c : cases) {
     const RgbTriple got = At(pixels, c.x, c.y);

@@ -17,13 +17,12 @@ namespace {
 
 using test::Area;
 using test::Picture;
-using test::Uniform;
 using test::SetArea;
+using test::Uniform;
 
 // Every row of one whole search, row after row, as the depth search asks them
 // (or only every `every`-th row); the carried offset runs through all of them.
-std::vector<Offset> Search(WorkingState& state, int radius, Engine engine, int threads = 2,
-                           int every = 1) {
+std::vector<Offset> Search(WorkingState& state, int radius, Engine engine, int threads = 2, int every = 1) {
   SearchPlan plan;
   plan.radius = radius;
   auto rows = MakeRowSearch(state, plan, engine, threads);
@@ -101,8 +100,20 @@ const Case kCases[] = {
     {"radius 3, rows below the frame", 24, 20, 3, {{0, -12}, {4, -8}}, Frames::Shifted, {2, -9}},
     // R 3 is the largest radius swept in 16-bit lanes: windows of the
     // costliest colours reach 49 x 1275, just under 65536.
-    {"radius 3, mismatched colours, area beyond the edge", 30, 20, 3, {{-3, 0}, {36, 1}}, Frames::Mismatched, {0, 0}},
-    {"radius 4, mismatched colours: the smallest radius in 32-bit lanes", 29, 21, 4, {{-2, 1}, {7, -1}}, Frames::Mismatched, {0, 0}},
+    {"radius 3, mismatched colours, area beyond the edge",
+     30,
+     20,
+     3,
+     {{-3, 0}, {36, 1}},
+     Frames::Mismatched,
+     {0, 0}},
+    {"radius 4, mismatched colours: the smallest radius in 32-bit lanes",
+     29,
+     21,
+     4,
+     {{-2, 1}, {7, -1}},
+     Frames::Mismatched,
+     {0, 0}},
     {"radius 12", 40, 31, 12, {{-3, -2}, {3, 2}}, Frames::Shifted, {1, 1}},
     {"radius 13, mismatched colours", 36, 30, 13, {{0, 0}, {3, 1}}, Frames::Mismatched, {0, 0}},
     {"radius 20, mismatched colours", 48, 44, 20, {{1, 0}, {-2, 1}}, Frames::Mismatched, {0, 0}},

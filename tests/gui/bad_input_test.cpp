@@ -107,13 +107,15 @@ class BadInputTest : public FormTest {
   }
 
   Snapshot Take() const {
-    Snapshot s{form->FrameWidth, form->FrameHeight, {}, {}, form->Image2->Picture(), form->Image5->Picture(),
-               {}, form->CSpinEdit6->Value(), form->ScrollBar2->value()};
+    Snapshot s{form->FrameWidth,         form->FrameHeight,       {}, {},
+               form->Image2->Picture(),  form->Image5->Picture(), {}, form->CSpinEdit6->Value(),
+               form->ScrollBar2->value()};
     for (int x = 0; x < 16; ++x)
       for (int y = 0; y < 8; ++y)
         s.area.insert(s.area.end(), {form->Left(x, y, 0), form->Right(x, y, 2), form->Depth(x, y)});
     s.depthPixels.assign(form->DepthPixels, form->DepthPixels + form->DepthBitmap->PixelCount());
-    for (const QWidget* w : {static_cast<const QWidget*>(form->Label17), static_cast<const QWidget*>(form->Label18)})
+    for (const QWidget* w :
+         {static_cast<const QWidget*>(form->Label17), static_cast<const QWidget*>(form->Label18)})
       s.texts << static_cast<const QLabel*>(w)->text();
     for (const QLineEdit* e : {form->Edit8, form->Edit9, form->Edit15, form->Edit17}) s.texts << e->text();
     return s;
@@ -141,7 +143,8 @@ class BadInputTest : public FormTest {
 
       ASSERT_EQ(seam.messages.size(), 1u);
       EXPECT_EQ(seam.messages[0].caption, "Файл не загружен");
-      EXPECT_TRUE(LastMessage().startsWith(QString("Файл «%1» не загружен: ").arg(QString::fromStdString(path))))
+      EXPECT_TRUE(
+          LastMessage().startsWith(QString("Файл «%1» не загружен: ").arg(QString::fromStdString(path))))
           << LastMessage().toStdString();
       EXPECT_TRUE(LastMessage().contains(QString::fromUtf8(c.reasonPart))) << LastMessage().toStdString();
       EXPECT_TRUE(Take() == before);

@@ -32,10 +32,11 @@ TEST_F(CliEquivalence, SamePairSameFiles) {
   ASSERT_TRUE(seam.messages.empty());
 
   const int exitCode = QProcess::execute(
-      ZORN_CLI, {"--quiet", "--far", "2,1", "--near", "16,-1", "--radius", "4", "--width", "203", "--max-depth",
-                 "77", "--depth-map", QString::fromStdString(dir.File("cli-depth.bmp")), "--3dbmp",
-                 QString::fromStdString(dir.File("cli-3d.bmp")), QString::fromStdString(samples + "/left.bmp"),
-                 QString::fromStdString(samples + "/right.bmp")});
+      ZORN_CLI,
+      {"--quiet", "--far", "2,1", "--near", "16,-1", "--radius", "4", "--width", "203", "--max-depth", "77",
+       "--depth-map", QString::fromStdString(dir.File("cli-depth.bmp")), "--3dbmp",
+       QString::fromStdString(dir.File("cli-3d.bmp")), QString::fromStdString(samples + "/left.bmp"),
+       QString::fromStdString(samples + "/right.bmp")});
   ASSERT_EQ(exitCode, 0);
   EXPECT_EQ(ReadBytes(dir.File("cli-depth.bmp")), ReadBytes(dir.File("window-depth.bmp")));
   EXPECT_EQ(ReadBytes(dir.File("cli-3d.bmp")), ReadBytes(dir.File("window-3d.bmp")));

@@ -38,7 +38,8 @@ TEST_F(FrameLoading, RightFrameFillsTheViewAndClearsTheDepthMap) {
   EXPECT_EQ(form->CSpinEdit9->Value(), 0);
   EXPECT_EQ(form->FarX, 0);
   EXPECT_EQ(form->CSpinEdit2->Value(), 3);
-  EXPECT_EQ(form->Image2->Picture().pixel(0, 239), qRgb(picture.At(0, 0)[2], picture.At(0, 0)[1], picture.At(0, 0)[0]));
+  EXPECT_EQ(form->Image2->Picture().pixel(0, 239),
+            qRgb(picture.At(0, 0)[2], picture.At(0, 0)[1], picture.At(0, 0)[0]));
   EXPECT_TRUE(form->Button1->isEnabled());
 }
 

@@ -79,7 +79,9 @@ class PumpTest : public ::testing::Test {
     int count = 0;
   };
 
-  PumpTest() { form.TickCount = [this] { return now; }; }
+  PumpTest() {
+    form.TickCount = [this] { return now; };
+  }
 
   // Rows taking msPerRow each; returns the rows at which events were pumped.
   std::vector<int> RunRows(int rows, std::uint32_t msPerRow, int interval) {

@@ -54,9 +54,9 @@ class SaveFaults : public FormTest {
     // into "locked".
     fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                     fs::perms::others_read | fs::perms::others_exec);
-    fs::permissions(dir.File("locked"), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                                            fs::perms::group_exec | fs::perms::others_read |
-                                            fs::perms::others_exec);
+    fs::permissions(dir.File("locked"), fs::perms::owner_read | fs::perms::owner_exec |
+                                            fs::perms::group_read | fs::perms::group_exec |
+                                            fs::perms::others_read | fs::perms::others_exec);
   }
   ~SaveFaults() override { fs::permissions(dir.File("locked"), fs::perms::owner_all); }
 
@@ -72,7 +72,8 @@ TEST_F(SaveFaults, TheEarlierFileStaysAndNoTemporaryFileIsLeft) {
     bool asNobody = false;
   };
   const Case cases[] = {
-      {"Edit15 not a number", dir.File("kept.bmp"), "в поле «Максимальная глубина» \"abc\" не является целым числом",
+      {"Edit15 not a number", dir.File("kept.bmp"),
+       "в поле «Максимальная глубина» \"abc\" не является целым числом",
        [&] { form->Edit15->setText("abc"); }},
       {"read-only folder", dir.File("locked/kept.bmp"), "нет прав доступа", [] {}, true},
       {"no such folder", dir.File("nowhere/kept.bmp"), "нет такого файла или папки", [] {}},
@@ -101,7 +102,8 @@ TEST_F(SaveFaults, TheEarlierFileStaysAndNoTemporaryFileIsLeft) {
 
     ASSERT_EQ(seam.messages.size(), 1u);
     EXPECT_EQ(seam.messages[0].caption, "Файл не сохранён");
-    EXPECT_TRUE(LastMessage().contains(QString("«%1»").arg(QString::fromStdString(c.path)))) << LastMessage().toStdString();
+    EXPECT_TRUE(LastMessage().contains(QString("«%1»").arg(QString::fromStdString(c.path))))
+        << LastMessage().toStdString();
     EXPECT_TRUE(LastMessage().contains(QString::fromUtf8(c.reason))) << LastMessage().toStdString();
     EXPECT_EQ(ReadBytes(dir.File("kept.bmp")), earlier);
     EXPECT_EQ(ReadBytes(dir.File("locked/kept.bmp")), earlier);

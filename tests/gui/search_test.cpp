@@ -40,7 +40,7 @@ TEST_F(SearchArea, TakingAndResettingOffsets) {
   EXPECT_EQ(form->FarX, 0);
   EXPECT_EQ(form->FarY, 0);
   EXPECT_EQ(form->CSpinEdit10->Value(), 0);
-  EXPECT_EQ(form->StepY, -1);  // near Y -3 lies below far Y 0
+  EXPECT_EQ(form->StepY, -1);                // near Y -3 lies below far Y 0
   EXPECT_EQ(form->CSpinEdit1->Value(), 23);  // sqrt(23^2 + 1^2) from (0, 0)
 }
 
@@ -145,8 +145,8 @@ TEST_F(DepthSearchTest, CancelFromAPumpedEventStopsAtTheNextRow) {
     return now += 400;
   };
   form->Button17Click();
-  EXPECT_EQ(form->Depth(20, 3), 1);    // searched before the click
-  EXPECT_EQ(form->Depth(20, 6), 77);   // not searched after it
+  EXPECT_EQ(form->Depth(20, 3), 1);   // searched before the click
+  EXPECT_EQ(form->Depth(20, 6), 77);  // not searched after it
   EXPECT_EQ(form->CGauge1->Progress(), form->CGauge1->MinValue());
   EXPECT_EQ(form->GroupBox3->title(), "Инструменты со всем экраном");
   EXPECT_FALSE(form->Button17->isHidden());
@@ -170,7 +170,8 @@ TEST_F(Rendering, ScrollBarsRepaintTheWholeMap) {
     int brightness, contrast, depth;
     int grey;
   };
-  const Case cases[] = {{100, 1, 37, 37}, {80, 10, 20, 0}, {80, 10, 30, 100}, {80, 10, 46, 255}, {50, 100, -3, 0}};
+  const Case cases[] = {
+      {100, 1, 37, 37}, {80, 10, 20, 0}, {80, 10, 30, 100}, {80, 10, 46, 255}, {50, 100, -3, 0}};
   for (const Case& c : cases) {
     form->Depth(3, 4) = c.depth;
     form->ScrollBar1->setValue(c.brightness == 100 ? 99 : 100);

@@ -126,11 +126,9 @@ TEST(Startup, TimerFlipsTheThreeCrosshairsTogether) {
   FakeSeam seam;
   TForm1 form(seam);
   form.Timer1Timer();
-  for (QLabel* crosshair : {form.Image3, form.Image4, form.Image6})
-    EXPECT_TRUE(crosshair->isHidden());
+  for (QLabel* crosshair : {form.Image3, form.Image4, form.Image6}) EXPECT_TRUE(crosshair->isHidden());
   form.Timer1Timer();
-  for (QLabel* crosshair : {form.Image3, form.Image4, form.Image6})
-    EXPECT_FALSE(crosshair->isHidden());
+  for (QLabel* crosshair : {form.Image3, form.Image4, form.Image6}) EXPECT_FALSE(crosshair->isHidden());
 }
 
 }  // namespace

@@ -32,8 +32,7 @@ class FakeSeam final : public UiSeam {
     saveNamesOffered.push_back(current);
     return Next(saves);
   }
-  void ShowMessage(QWidget*, const QString& caption, const QString& text,
-                   MessageIcon icon) override {
+  void ShowMessage(QWidget*, const QString& caption, const QString& text, MessageIcon icon) override {
     messages.push_back({caption, text, icon});
   }
 

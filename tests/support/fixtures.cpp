@@ -108,8 +108,7 @@ void PutFrame(WorkingState& state, bool left, const Picture& picture) {
   state.FrameHeight = picture.height;
   for (int y = 0; y < picture.height; ++y)
     for (int x = 0; x < picture.width; ++x)
-      for (int c = 0; c < 3; ++c)
-        (left ? state.Left(x, y, c) : state.Right(x, y, c)) = picture.At(x, y)[c];
+      for (int c = 0; c < 3; ++c) (left ? state.Left(x, y, c) : state.Right(x, y, c)) = picture.At(x, y)[c];
 }
 
 TempDir::TempDir() {
@@ -119,8 +118,8 @@ TempDir::TempDir() {
 
 TempDir::~TempDir() {
   std::error_code ignored;
-  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::add, ignored);
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                               ignored);
   std::filesystem::remove_all(path_, ignored);
 }
 

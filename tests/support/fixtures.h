@@ -18,9 +18,7 @@ struct Picture {
   int height = 0;
   std::vector<std::uint8_t> bgr;
   std::uint8_t* At(int x, int y) { return &bgr[(static_cast<std::size_t>(y) * width + x) * 3]; }
-  const std::uint8_t* At(int x, int y) const {
-    return &bgr[(static_cast<std::size_t>(y) * width + x) * 3];
-  }
+  const std::uint8_t* At(int x, int y) const { return &bgr[(static_cast<std::size_t>(y) * width + x) * 3]; }
 };
 
 // Deterministic noise: every pixel differs from its neighbours, so windows
