@@ -12,6 +12,7 @@ enum ExitCode : int {
   kSearchRefused = 3,
   kInputRefused = 4,
   kOutputFailed = 5,
+  kBatchIncomplete = 6,  // a batch in which some line was refused or failed
 };
 
 // A refusal that ends the run: the message (naming the file or the option

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <cstdio>
 
+#include "cli/batch.h"
 #include "cli/exit_codes.h"
 #include "cli/options.h"
 #include "cli/parser_texts.h"
@@ -12,6 +13,7 @@ namespace {
 
 struct Dispatch {
   int operator()(const zorn::cli::CliOptions& options) const { return zorn::cli::Run(options); }
+  int operator()(const zorn::cli::BatchOptions& batch) const { return zorn::cli::RunBatch(batch); }
   int operator()(const zorn::cli::ShowHelp& help) const {
     std::fputs(help.text.c_str(), stdout);
     return zorn::cli::kDone;

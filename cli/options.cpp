@@ -18,8 +18,9 @@ const char kDescription[] =
     "из прямоугольника между дальним и ближним смещением (положение в левом кадре\n"
     "минус положение в правом) и записывает файлы так же, как их записывает окно.\n"
     "\n"
-    "Коды завершения: 0 готово; 2 неверные аргументы; 3 поиск отклонён (длина 0\n"
-    "или 149 и больше); 4 входной файл не принят; 5 выходной файл не записан.";
+    "Коды завершения: 0 готово; 2 неверные аргументы или манифест; 3 поиск отклонён\n"
+    "(длина 0 или 149 и больше); 4 входной файл не принят; 5 выходной файл не записан;\n"
+    "6 в пакете есть отклонённые или неудавшиеся строки.";
 
 // Each option's name, its value's name (empty for a flag) and what it does.
 struct OptionText {
@@ -40,7 +41,19 @@ const OptionText kOptionTexts[] = {
      "показывает окно после поиска)"},
     {"engine", "", "fast|literal", "движок поиска (по умолчанию fast); результаты одинаковы"},
     {"threads", "", "N", "число рабочих потоков (по умолчанию все ядра)"},
-    {"quiet", "q", "", "без полосы хода работы"},
+    {"quiet", "q", "", "ничего, кроме ошибок: без полосы хода работы и без итоговой строки"},
+    {"batch", "", "MANIFEST",
+     "пакет пар из манифеста (TSV, UTF-8): первая строка называет столбцы left, right (или pair), "
+     "far, near и, по желанию, radius, width, max-depth, depth-map, 3dbmp, depth-png16; столбец, "
+     "которого нет, берёт значение параметра командной строки; относительные пути — от папки "
+     "манифеста; пустые строки пропускаются"},
+    {"jobs", "", "N",
+     "с --batch: пар одновременно (по умолчанию одна на два ядра); потоки делятся между ними"},
+    {"skip-existing", "", "", "с --batch: пропускать строку, все выходные файлы которой уже есть"},
+    {"shard", "", "K/N",
+     "с --batch: брать только пары с номером i (от 0, без пустых строк), где i mod N = K"},
+    {"report", "", "FILE",
+     "с --batch: записать TSV: строка, итог (done, skipped, refused, failed), секунды, сообщение"},
     {"help", "h", "", "показать эту справку"},
     {"version", "", "", "показать версию"},
 };
@@ -49,16 +62,6 @@ std::string Text(const QString& s) { return s.toStdString(); }
 // File names go to the system as the locale encodes them.
 std::string FileName(const QString& argument) { return QFile::encodeName(argument).toStdString(); }
 
-std::optional<Offset> ParseOffset(const std::string& text) {
-  const auto comma = text.find(',');
-  if (comma == std::string::npos) return std::nullopt;
-  try {
-    return Offset{ParseInt(text.substr(0, comma)), ParseInt(text.substr(comma + 1))};
-  } catch (const ConvertError&) {
-    return std::nullopt;
-  }
-}
-
 class Reader {
  public:
   explicit Reader(const QCommandLineParser& parser) : parser_(parser) {}
@@ -66,29 +69,19 @@ class Reader {
   bool Has(const char* name) const { return parser_.isSet(name); }
   std::string Value(const char* name) const { return Text(parser_.value(name)); }
 
-  int Integer(const char* name) const {
+  // The option's value through one of the shared checks, refused under the option's name.
+  template <typename Check>
+  auto Checked(const char* name, Check check) const {
     try {
-      return ParseInt(Value(name));
+      return check(Value(name));
     } catch (const ConvertError& e) {
       throw BadArguments{std::string("--") + name + ": " + e.what()};
     }
   }
 
-  int IntegerIn(const char* name, int lowest, int highest) const {
-    const int value = Integer(name);
-    if (value < lowest || value > highest)
-      throw BadArguments{std::string("--") + name + ": значение " + std::to_string(value) +
-                         " вне допустимых пределов " + std::to_string(lowest) + ".." +
-                         std::to_string(highest)};
-    return value;
-  }
-
-  Offset OffsetValue(const char* name) const {
+  Offset RequiredOffset(const char* name) const {
     if (!Has(name)) throw BadArguments{std::string("не задан обязательный параметр --") + name + " X,Y"};
-    const std::string text = Value(name);
-    if (const auto offset = ParseOffset(text)) return *offset;
-    throw BadArguments{std::string("--") + name +
-                       ": ожидаются два целых числа через запятую (X,Y), а задано «" + text + "»"};
+    return Checked(name, ParseOffset);
   }
 
  private:
@@ -105,8 +98,29 @@ Engine EngineOption(const Reader& in) {
 
 int AllCores() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
 
-CliOptions ReadOptions(const QCommandLineParser& parser) {
-  const Reader in(parser);
+int ParseThreads(const std::string& text) { return ParseIntegerIn(text, 1, kMostThreads); }
+
+// A pair in flight per two cores: each search then still has two threads.
+int DefaultJobs() { return std::max(1, AllCores() / 2); }
+
+const char* const kBatchOnlyOptions[] = {"jobs", "skip-existing", "shard", "report"};
+
+// What a single run and a batch share: the search's values and the files' defaults.
+void ReadCommonOptions(const QCommandLineParser& parser, const Reader& in, CliOptions& options) {
+  if (in.Has("radius")) options.radius = in.Checked("radius", ParseRadius);
+  if (in.Has("width")) options.width = in.Checked("width", ParseWidth);
+  if (in.Has("max-depth")) options.maxDepth = in.Checked("max-depth", ParseInt);
+  if (in.Has("depth-map")) options.depthMapFile = FileName(parser.value("depth-map"));
+  if (in.Has("3dbmp")) options.picture3dFile = FileName(parser.value("3dbmp"));
+  options.engine = EngineOption(in);
+  options.threads = in.Has("threads") ? in.Checked("threads", ParseThreads) : AllCores();
+  options.quiet = in.Has("quiet");
+}
+
+CliOptions ReadSingleRun(const QCommandLineParser& parser, const Reader& in) {
+  for (const char* batchOnly : kBatchOnlyOptions)
+    if (in.Has(batchOnly))
+      throw BadArguments{std::string("--") + batchOnly + " действует только вместе с --batch"};
   const QStringList files = parser.positionalArguments();
   if (files.size() != 2)
     throw BadArguments{"нужны ровно два файла, LEFT.bmp и RIGHT.bmp, а задано " +
@@ -114,17 +128,53 @@ CliOptions ReadOptions(const QCommandLineParser& parser) {
   CliOptions options;
   options.left = FileName(files[0]);
   options.right = FileName(files[1]);
-  options.far = in.OffsetValue("far");
-  options.near = in.OffsetValue("near");
-  if (in.Has("radius")) options.radius = in.IntegerIn("radius", 0, kLargestRadius);
-  if (in.Has("depth-map")) options.depthMapFile = FileName(parser.value("depth-map"));
-  if (in.Has("3dbmp")) options.picture3dFile = FileName(parser.value("3dbmp"));
-  if (in.Has("width")) options.width = in.IntegerIn("width", 1, INT_MAX);
-  if (in.Has("max-depth")) options.maxDepth = in.Integer("max-depth");
-  options.engine = EngineOption(in);
-  options.threads = in.Has("threads") ? in.IntegerIn("threads", 1, kMostThreads) : AllCores();
-  options.quiet = in.Has("quiet");
+  options.far = in.RequiredOffset("far");
+  options.near = in.RequiredOffset("near");
+  ReadCommonOptions(parser, in, options);
   return options;
+}
+
+Shard ParseShard(const std::string& text) {
+  const auto slash = text.find('/');
+  if (slash != std::string::npos) {
+    const int count = ParseIntegerIn(text.substr(slash + 1), 1, INT_MAX);
+    return Shard{ParseIntegerIn(text.substr(0, slash), 0, count - 1), count};
+  }
+  throw ConvertError("ожидается K/N, где 0 <= K < N, а задано «" + text + "»");
+}
+
+// Each pair names its own files, so one name from the command line would
+// have every line overwrite the same file.
+void RefuseSharedOutputs(const Reader& in) {
+  for (const char* output : {"depth-map", "3dbmp"})
+    if (in.Has(output))
+      throw BadArguments{std::string("--") + output +
+                         ": в пакетном режиме выходные файлы задаёт столбец манифеста «" + output + "»"};
+}
+
+BatchOptions ReadBatch(const QCommandLineParser& parser, const Reader& in) {
+  if (!parser.positionalArguments().isEmpty())
+    throw BadArguments{"с --batch файлы пар задаёт манифест, а в командной строке задано ещё " +
+                       std::to_string(parser.positionalArguments().size())};
+  RefuseSharedOutputs(in);
+  BatchOptions batch;
+  batch.manifest = FileName(parser.value("batch"));
+  ReadCommonOptions(parser, in, batch.defaults);
+  batch.hasFar = in.Has("far");
+  batch.hasNear = in.Has("near");
+  if (batch.hasFar) batch.defaults.far = in.Checked("far", ParseOffset);
+  if (batch.hasNear) batch.defaults.near = in.Checked("near", ParseOffset);
+  batch.jobs = in.Has("jobs") ? in.Checked("jobs", ParseThreads) : DefaultJobs();
+  batch.skipExisting = in.Has("skip-existing");
+  if (in.Has("shard")) batch.shard = in.Checked("shard", ParseShard);
+  if (in.Has("report")) batch.reportFile = FileName(parser.value("report"));
+  return batch;
+}
+
+ParsedCommand ReadCommand(const QCommandLineParser& parser) {
+  const Reader in(parser);
+  if (in.Has("batch")) return ReadBatch(parser, in);
+  return ReadSingleRun(parser, in);
 }
 
 void AddOptions(QCommandLineParser& parser) {
@@ -144,6 +194,28 @@ void AddOptions(QCommandLineParser& parser) {
 
 const char* EngineName(Engine engine) { return engine == Engine::Fast ? "fast" : "literal"; }
 
+int ParseIntegerIn(const std::string& text, int lowest, int highest) {
+  const int value = ParseInt(text);
+  if (value < lowest || value > highest)
+    throw ConvertError("значение " + std::to_string(value) + " вне допустимых пределов " +
+                       std::to_string(lowest) + ".." + std::to_string(highest));
+  return value;
+}
+
+Offset ParseOffset(const std::string& text) {
+  const auto comma = text.find(',');
+  try {
+    if (comma != std::string::npos)
+      return Offset{ParseInt(text.substr(0, comma)), ParseInt(text.substr(comma + 1))};
+  } catch (const ConvertError&) {
+  }
+  throw ConvertError("ожидаются два целых числа через запятую (X,Y), а задано «" + text + "»");
+}
+
+int ParseRadius(const std::string& text) { return ParseIntegerIn(text, 0, kLargestRadius); }
+
+int ParseWidth(const std::string& text) { return ParseIntegerIn(text, 1, INT_MAX); }
+
 ParsedCommand ParseCommandLine(const QStringList& arguments) {
   QCommandLineParser parser;
   AddOptions(parser);
@@ -151,7 +223,7 @@ ParsedCommand ParseCommandLine(const QStringList& arguments) {
   if (parser.isSet("help")) return ShowHelp{Text(parser.helpText())};
   if (parser.isSet("version")) return ShowVersion{"zorn-cli " ZORN_VERSION};
   try {
-    return ReadOptions(parser);
+    return ReadCommand(parser);
   } catch (const BadArguments& bad) {
     return bad;
   }

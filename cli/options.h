@@ -29,6 +29,23 @@ struct CliOptions {
   bool quiet = false;
 };
 
+// A batch: one pair per manifest line; the command line's values are the
+// defaults of the columns the manifest leaves out.
+struct Shard {
+  int index = 0;  // K
+  int count = 1;  // N
+};
+struct BatchOptions {
+  std::string manifest;
+  CliOptions defaults;  // far and near are taken only where hasFar / hasNear
+  bool hasFar = false;
+  bool hasNear = false;
+  int jobs = 1;
+  bool skipExisting = false;
+  Shard shard;
+  std::optional<std::string> reportFile;
+};
+
 struct ShowHelp {
   std::string text;
 };
@@ -38,11 +55,18 @@ struct ShowVersion {
 struct BadArguments {
   std::string message;
 };
-using ParsedCommand = std::variant<CliOptions, ShowHelp, ShowVersion, BadArguments>;
+using ParsedCommand = std::variant<CliOptions, BatchOptions, ShowHelp, ShowVersion, BadArguments>;
 
 // arguments[0] is the program name, as in QCoreApplication::arguments().
 ParsedCommand ParseCommandLine(const QStringList& arguments);
 
 const char* EngineName(Engine engine);
+
+// The value checks that the command line and the manifest share; each throws
+// ConvertError with the reason, in Russian, without naming the option.
+int ParseIntegerIn(const std::string& text, int lowest, int highest);
+Offset ParseOffset(const std::string& text);
+int ParseRadius(const std::string& text);
+int ParseWidth(const std::string& text);
 
 }  // namespace zorn::cli

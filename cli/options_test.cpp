@@ -71,6 +71,54 @@ TEST(CommandLine, RefusesWhatTheSearchCannotTake) {
   EXPECT_TRUE(std::holds_alternative<BadArguments>(Parse({"--far", "0,0", "--near", "1,1", "l"})));
 }
 
+TEST(CommandLine, ABatchTakesTheOrdinaryOptionsAsDefaults) {
+  const ParsedCommand parsed =
+      Parse({"--batch", "m.tsv", "--far", "1,2", "--radius", "4", "--threads", "3", "--jobs", "2",
+             "--skip-existing", "--shard", "2/3", "--report", "r.tsv", "-q"});
+  ASSERT_TRUE(std::holds_alternative<BatchOptions>(parsed));
+  const BatchOptions& b = std::get<BatchOptions>(parsed);
+  EXPECT_EQ(b.manifest, "m.tsv");
+  EXPECT_TRUE(b.hasFar);
+  EXPECT_FALSE(b.hasNear);
+  EXPECT_EQ(b.defaults.far, (Offset{1, 2}));
+  EXPECT_EQ(b.defaults.radius, 4);
+  EXPECT_EQ(b.defaults.threads, 3);
+  EXPECT_TRUE(b.defaults.quiet);
+  EXPECT_EQ(b.jobs, 2);
+  EXPECT_TRUE(b.skipExisting);
+  EXPECT_EQ(b.shard.index, 2);
+  EXPECT_EQ(b.shard.count, 3);
+  EXPECT_EQ(b.reportFile, "r.tsv");
+
+  const BatchOptions plain = std::get<BatchOptions>(Parse({"--batch", "m.tsv"}));
+  EXPECT_EQ(plain.jobs, std::max(1, static_cast<int>(std::thread::hardware_concurrency()) / 2));
+  EXPECT_EQ(plain.shard.count, 1);
+  EXPECT_FALSE(plain.skipExisting || plain.reportFile || plain.hasFar || plain.hasNear);
+}
+
+TEST(CommandLine, RefusesBatchOptionsThatCannotWork) {
+  const std::pair<QStringList, const char*> bad[] = {
+      {{"--batch", "m", "l.bmp", "r.bmp"}, "файлы пар задаёт манифест"},
+      {{"--batch", "m", "--depth-map", "d.bmp"}, "--depth-map: в пакетном режиме"},
+      {{"--batch", "m", "--3dbmp", "d.bmp"}, "--3dbmp: в пакетном режиме"},
+      {{"--batch", "m", "--jobs", "0"}, "--jobs: значение 0 вне"},
+      {{"--batch", "m", "--shard", "3/3"}, "--shard: значение 3 вне допустимых пределов 0..2"},
+      {{"--batch", "m", "--shard", "0/0"}, "--shard: значение 0 вне"},
+      {{"--batch", "m", "--shard", "-1/2"}, "--shard: значение -1 вне"},
+      {{"--batch", "m", "--shard", "1"}, "--shard: ожидается K/N"},
+      {{"--batch", "m", "--far", "1"}, "--far: ожидаются два целых числа"},
+      {{"--far", "0,0", "--near", "1,1", "--shard", "0/2", "l", "r"},
+       "--shard действует только вместе с --batch"},
+      {{"--far", "0,0", "--near", "1,1", "--skip-existing", "l", "r"}, "--skip-existing действует только"},
+  };
+  for (const auto& [arguments, message] : bad) {
+    const ParsedCommand parsed = Parse(arguments);
+    ASSERT_TRUE(std::holds_alternative<BadArguments>(parsed)) << arguments.join(' ').toStdString();
+    EXPECT_NE(std::get<BadArguments>(parsed).message.find(message), std::string::npos)
+        << std::get<BadArguments>(parsed).message;
+  }
+}
+
 TEST(CommandLine, HelpAndVersionNeedNothingElse) {
   EXPECT_TRUE(std::holds_alternative<ShowHelp>(Parse({"--help"})));
   const ParsedCommand version = Parse({"--version"});

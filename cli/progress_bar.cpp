@@ -27,35 +27,44 @@ std::string ClockText(double seconds) {
 
 bool StderrIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
 
-ProgressBar::ProgressBar(bool active, int firstRow, int lastRow)
+ProgressBar::ProgressBar(bool active, int total, const char* unit, bool showRate)
     : active_(active),
-      firstRow_(firstRow),
-      rows_(std::max(0, lastRow - firstRow + 1)),
+      total_(std::max(0, total)),
+      unit_(unit),
+      showRate_(showRate),
       start_(Clock::now()),
       lastDraw_(start_ - kRedrawInterval) {}
 
-void ProgressBar::BeforeRow(int y) {
+void ProgressBar::Update(int done) {
   if (!active_) return;
   const auto now = Clock::now();
   if (now - lastDraw_ < kRedrawInterval) return;
   lastDraw_ = now;
-  Draw(y - firstRow_);
+  Draw(done);
+}
+
+void ProgressBar::Clear() {
+  if (!active_) return;
+  std::fputs("\r\033[K", stderr);
+  lastDraw_ = Clock::now() - kRedrawInterval;
 }
 
 void ProgressBar::Finish() {
   if (!active_) return;
-  Draw(rows_);
+  Draw(total_);
   std::fputc('\n', stderr);
 }
 
 void ProgressBar::Draw(int done) {
   const double elapsed = std::chrono::duration<double>(Clock::now() - start_).count();
-  const double fraction = rows_ > 0 ? static_cast<double>(done) / rows_ : 1.0;
+  const double fraction = total_ > 0 ? static_cast<double>(done) / total_ : 1.0;
   const int filled = static_cast<int>(fraction * kBarCells);
   const std::string bar = std::string(filled, '#') + std::string(kBarCells - filled, '-');
-  const std::string remaining = done > 0 ? ClockText(elapsed * (rows_ - done) / done) : std::string("--:--");
-  std::fprintf(stderr, "\r[%s] %d/%d строк %3d%%  прошло %s  осталось %s ", bar.c_str(), done, rows_,
-               static_cast<int>(fraction * 100), ClockText(elapsed).c_str(), remaining.c_str());
+  const std::string remaining = done > 0 ? ClockText(elapsed * (total_ - done) / done) : std::string("--:--");
+  char rate[64] = "";
+  if (showRate_ && elapsed > 0) std::snprintf(rate, sizeof rate, "  %.1f %s/с", done / elapsed, unit_);
+  std::fprintf(stderr, "\r[%s] %d/%d %s %3d%%%s  прошло %s  осталось %s ", bar.c_str(), done, total_, unit_,
+               static_cast<int>(fraction * 100), rate, ClockText(elapsed).c_str(), remaining.c_str());
   std::fflush(stderr);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The progress of a search on a terminal: rows done, percentage, elapsed and
-// remaining time, redrawn in place on stderr.
+// The progress of a long run on a terminal: units done, percentage, elapsed
+// and remaining time, redrawn in place on stderr.
 
 #include <chrono>
 
@@ -9,9 +9,12 @@ namespace zorn::cli {
 class ProgressBar {
  public:
   // An inactive bar draws nothing (stderr is not a terminal, or --quiet).
-  ProgressBar(bool active, int firstRow, int lastRow);
-  // Called before row y is searched; rows come in increasing order.
-  void BeforeRow(int y);
+  // unit names what is counted ("строк", "пар"); showRate adds units per second.
+  ProgressBar(bool active, int total, const char* unit, bool showRate = false);
+  // Redraws with done units finished, at most ten times a second.
+  void Update(int done);
+  // Empties the bar's line so that a message can take it; the next Update redraws.
+  void Clear();
   // Draws the full bar and ends its line.
   void Finish();
 
@@ -20,8 +23,9 @@ class ProgressBar {
   void Draw(int done);
 
   bool active_;
-  int firstRow_;
-  int rows_;
+  int total_;
+  const char* unit_;
+  bool showRate_;
   Clock::time_point start_;
   Clock::time_point lastDraw_;
 };

@@ -60,16 +60,17 @@ void CheckOutputs(const WorkingState& state, const std::vector<Output>& outputs,
   }
 }
 
-SearchSummary Search(WorkingState& state, const SearchPlan& plan, const CliOptions& options) {
+SearchSummary Search(WorkingState& state, const SearchPlan& plan, const CliOptions& options,
+                     bool showProgress) {
   SearchSummary summary{state.FrameWidth, state.FrameHeight, options.far,    options.near,
                         plan.length,      options.engine,    options.threads};
   const int first = plan.FirstRow();
   const int last = plan.LastRow(state);
-  ProgressBar progress(!options.quiet && StderrIsTerminal(), first, last);
+  ProgressBar progress(showProgress, last - first + 1, "строк");
   const auto start = std::chrono::steady_clock::now();
   DepthSearch search(state, plan, options.engine, options.threads);
   for (int y = first; y <= last; ++y) {
-    progress.BeforeRow(y);
+    progress.Update(y - first);
     search.SearchRow(y);
   }
   summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -102,17 +103,23 @@ void WriteOutputs(WorkingState& state, const std::vector<Output>& outputs, int w
 
 }  // namespace
 
+SearchSummary RunPair(WorkingState& state, const CliOptions& options, bool showProgress) {
+  LoadPair(state, options.left, options.right);
+  const SearchPlan plan = PlanFor(state, options);
+  const std::vector<Output> outputs = RequestedOutputs(options);
+  const int width = options.width.value_or(state.FrameWidth);
+  CheckOutputs(state, outputs, width);
+  const SearchSummary summary = Search(state, plan, options, showProgress);
+  WriteOutputs(state, outputs, width, options.maxDepth.value_or(plan.length));
+  return summary;
+}
+
 int Run(const CliOptions& options) {
   try {
     WorkingState state;
-    LoadPair(state, options.left, options.right);
-    const SearchPlan plan = PlanFor(state, options);
-    const std::vector<Output> outputs = RequestedOutputs(options);
-    const int width = options.width.value_or(state.FrameWidth);
-    CheckOutputs(state, outputs, width);
-    const SearchSummary summary = Search(state, plan, options);
-    WriteOutputs(state, outputs, width, options.maxDepth.value_or(plan.length));
-    std::fprintf(stderr, "%s\n", SummaryLine(summary).c_str());
+    const bool speak = !options.quiet;
+    const SearchSummary summary = RunPair(state, options, speak && StderrIsTerminal());
+    if (speak) std::fprintf(stderr, "%s\n", SummaryLine(summary).c_str());
     return kDone;
   } catch (const CliError& e) {
     std::fprintf(stderr, "zorn-cli: %s\n", e.what());

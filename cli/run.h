@@ -2,8 +2,15 @@
 // One run of zorn-cli: load the pair, search, write the files.
 
 #include "cli/options.h"
+#include "cli/summary.h"
+#include "state/working_state.h"
 
 namespace zorn::cli {
+
+// One pair from loading to the written files, in a state that may have held
+// another pair before: whatever the state held, the files are the same.
+// Throws CliError with the single run's exit code.
+SearchSummary RunPair(WorkingState& state, const CliOptions& options, bool showProgress);
 
 // Returns the exit code; every refusal has been written to stderr.
 int Run(const CliOptions& options);

@@ -103,8 +103,9 @@ fi
 failures=0
 for entry in "${cases[@]}"; do
   IFS='|' read -r expected needle args <<<"$entry"
+  # Off a terminal there is no progress bar to silence; the summary shows a run that was done.
   # shellcheck disable=SC2086 # the arguments are split on purpose
-  "$cli" --quiet $args >"$work/out" 2>"$work/err"
+  "$cli" $args >"$work/out" 2>"$work/err"
   code=$?
   # Help and version go to stdout, a finished run's summary to stderr.
   if [ "$expected" = 0 ]; then cat "$work/out" "$work/err" >"$work/both"; stream="$work/both"; else stream="$work/err"; fi

@@ -64,6 +64,11 @@ EOF
 grep -qE '^320 × 240, дальнее 2,1, ближнее 16,1, кандидатов 15, длина поиска 14, движок fast, потоков [0-9]+, [0-9.]+ с, [0-9.]+ млн оценок точка-кандидат/с$' "$work/err" ||
   fail "summary line: $(cat "$work/err")"
 
+# --quiet leaves nothing but errors, not even the summary.
+"$cli" --quiet --far 2,1 --near 16,1 "$samples/left.bmp" "$samples/right.bmp" 2>"$work/err" >"$work/out" ||
+  fail "--quiet run: exit $?"
+[ -s "$work/err" ] && fail "stderr with --quiet: $(cat "$work/err")"
+
 # A terminal gets the progress bar, unless --quiet.
 for quiet in "" --quiet; do
   script -qec "'$cli' $quiet --far 2,1 --near 16,1 '$samples/left.bmp' '$samples/right.bmp'" /dev/null >"$work/tty"

@@ -1,0 +1,241 @@
+#include "cli/manifest.h"
+
+#include <QStringDecoder>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "cli/exit_codes.h"
+#include "state/errors.h"
+
+namespace zorn::cli {
+namespace {
+
+enum class Column { Left, Right, Pair, Far, Near, Radius, Width, MaxDepth, DepthMap, Picture3D, DepthPng16 };
+
+struct ColumnName {
+  const char* name;
+  Column column;
+};
+const ColumnName kColumns[] = {
+    {"left", Column::Left},
+    {"right", Column::Right},
+    {"pair", Column::Pair},
+    {"far", Column::Far},
+    {"near", Column::Near},
+    {"radius", Column::Radius},
+    {"width", Column::Width},
+    {"max-depth", Column::MaxDepth},
+    {"depth-map", Column::DepthMap},
+    {"3dbmp", Column::Picture3D},
+    {"depth-png16", Column::DepthPng16},
+};
+
+const char* NameOf(Column column) {
+  for (const ColumnName& c : kColumns)
+    if (c.column == column) return c.name;
+  return "";
+}
+
+std::string KnownNames() {
+  std::string names;
+  for (const ColumnName& c : kColumns) names += std::string(names.empty() ? "" : ", ") + c.name;
+  return names;
+}
+
+std::vector<std::string> SplitFields(std::string_view line) {
+  std::vector<std::string> fields;
+  std::size_t start = 0;
+  for (std::size_t tab; (tab = line.find('\t', start)) != std::string_view::npos; start = tab + 1)
+    fields.emplace_back(line.substr(start, tab - start));
+  fields.emplace_back(line.substr(start));
+  return fields;
+}
+
+bool IsUtf8(std::string_view text) {
+  QStringDecoder decoder(QStringDecoder::Utf8);
+  const QString decoded = decoder.decode(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
+  return !decoder.hasError();
+}
+
+class Parser {
+ public:
+  Parser(const std::string& folder, const BatchOptions& batch) : folder_(folder), batch_(batch) {}
+
+  void Header(int number, std::string_view text);
+  ManifestLine Pair(int number, std::string_view text) const;
+
+ private:
+  [[noreturn]] void Refuse(int number, const std::string& where, const std::string& why) const;
+  bool Has(Column column) const;
+  void CheckColumnsComplete(int number) const;
+  void TakeCell(ManifestLine& line, Column column, const std::string& cell) const;
+  std::string FileCell(const std::string& cell) const;
+  Offset OffsetCell(const std::string& cell, bool hasDefault, Offset fallback, const char* option) const;
+
+  std::string folder_;
+  const BatchOptions& batch_;
+  std::vector<Column> columns_;
+};
+
+void Parser::Refuse(int number, const std::string& where, const std::string& why) const {
+  throw CliError(kBadArguments,
+                 "манифест «" + batch_.manifest + "», строка " + std::to_string(number) + where + ": " + why);
+}
+
+bool Parser::Has(Column column) const {
+  for (const Column c : columns_)
+    if (c == column) return true;
+  return false;
+}
+
+void Parser::Header(int number, std::string_view text) {
+  if (text.empty()) Refuse(number, "", "первая строка пуста, а она должна называть столбцы");
+  const std::vector<std::string> names = SplitFields(text);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string where = ", столбец " + std::to_string(i + 1);
+    const ColumnName* known = nullptr;
+    for (const ColumnName& c : kColumns)
+      if (names[i] == c.name) known = &c;
+    if (!known) Refuse(number, where, "неизвестный столбец «" + names[i] + "»; бывают " + KnownNames());
+    if (Has(known->column)) Refuse(number, where, "столбец «" + names[i] + "» назван второй раз");
+    columns_.push_back(known->column);
+  }
+  CheckColumnsComplete(number);
+}
+
+void Parser::CheckColumnsComplete(int number) const {
+  const bool twoFiles = Has(Column::Left) || Has(Column::Right);
+  if (Has(Column::Pair) && twoFiles)
+    Refuse(number, "", "столбец pair не сочетается со столбцами left и right");
+  if (!Has(Column::Pair) && !(Has(Column::Left) && Has(Column::Right)))
+    Refuse(number, "",
+           std::string("нет столбца ") + (Has(Column::Left) ? "right" : "left") +
+               " (пара — это столбцы left и right или один столбец pair)");
+  if (!Has(Column::Far) && !batch_.hasFar) Refuse(number, "", "нет столбца far, и не задан --far");
+  if (!Has(Column::Near) && !batch_.hasNear) Refuse(number, "", "нет столбца near, и не задан --near");
+}
+
+ManifestLine Parser::Pair(int number, std::string_view text) const {
+  if (!IsUtf8(text)) Refuse(number, "", "строка не в кодировке UTF-8");
+  const std::vector<std::string> cells = SplitFields(text);
+  if (cells.size() != columns_.size())
+    Refuse(number, "",
+           std::to_string(cells.size()) + " полей через табуляцию, а столбцов в заголовке " +
+               std::to_string(columns_.size()));
+  ManifestLine line;
+  line.number = number;
+  line.pair = batch_.defaults;
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    try {
+      TakeCell(line, columns_[i], cells[i]);
+    } catch (const ConvertError& e) {
+      Refuse(number, std::string(", столбец ") + NameOf(columns_[i]), e.what());
+    }
+  }
+  return line;
+}
+
+void Parser::TakeCell(ManifestLine& line, Column column, const std::string& cell) const {
+  CliOptions& pair = line.pair;
+  // An empty output cell writes no such file; an empty value takes the command line's.
+  auto output = [&](std::optional<std::string>& file) {
+    if (!cell.empty()) file = FileCell(cell);
+  };
+  switch (column) {
+    case Column::Left:
+      pair.left = FileCell(cell);
+      break;
+    case Column::Right:
+      pair.right = FileCell(cell);
+      break;
+    case Column::Pair:
+      line.pairFile = FileCell(cell);
+      break;
+    case Column::Far:
+      pair.far = OffsetCell(cell, batch_.hasFar, pair.far, "--far");
+      break;
+    case Column::Near:
+      pair.near = OffsetCell(cell, batch_.hasNear, pair.near, "--near");
+      break;
+    case Column::Radius:
+      if (!cell.empty()) pair.radius = ParseRadius(cell);
+      break;
+    case Column::Width:
+      if (!cell.empty()) pair.width = ParseWidth(cell);
+      break;
+    case Column::MaxDepth:
+      if (!cell.empty()) pair.maxDepth = ParseInt(cell);
+      break;
+    case Column::DepthMap:
+      output(pair.depthMapFile);
+      break;
+    case Column::Picture3D:
+      output(pair.picture3dFile);
+      break;
+    case Column::DepthPng16:
+      output(line.depthPng16File);
+      break;
+  }
+}
+
+std::string Parser::FileCell(const std::string& cell) const {
+  if (cell.empty()) throw ConvertError("пустое имя файла");
+  if (cell.front() == '/' || folder_.empty()) return cell;
+  return folder_ + "/" + cell;
+}
+
+Offset Parser::OffsetCell(const std::string& cell, bool hasDefault, Offset fallback,
+                          const char* option) const {
+  if (!cell.empty()) return ParseOffset(cell);
+  if (hasDefault) return fallback;
+  throw ConvertError(std::string("пустое значение, и не задан ") + option);
+}
+
+}  // namespace
+
+std::vector<std::string> ManifestLine::Outputs() const {
+  std::vector<std::string> files;
+  for (const auto* file : {&pair.depthMapFile, &pair.picture3dFile, &depthPng16File})
+    if (*file) files.push_back(**file);
+  return files;
+}
+
+std::vector<ManifestLine> ParseManifest(std::string_view text, const std::string& folder,
+                                        const BatchOptions& batch) {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
+  Parser parser(folder, batch);
+  std::vector<ManifestLine> lines;
+  int number = 0;
+  for (std::size_t start = 0; start < text.size() || number == 0; ++number) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (number == 0)
+      parser.Header(1, line);
+    else if (!line.empty())
+      lines.push_back(parser.Pair(number + 1, line));
+  }
+  return lines;
+}
+
+std::vector<ManifestLine> ReadManifest(const BatchOptions& batch) {
+  auto refuse = [&](int error) {
+    throw CliError(kBadArguments,
+                   "Не удалось прочитать манифест «" + batch.manifest + "»: " + SystemReason(error));
+  };
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(batch.manifest.c_str(), "rb"),
+                                                             &std::fclose);
+  if (!file) refuse(errno);
+  std::string text;
+  char chunk[1 << 16];
+  while (const std::size_t n = std::fread(chunk, 1, sizeof chunk, file.get())) text.append(chunk, n);
+  if (std::ferror(file.get())) refuse(errno);
+  return ParseManifest(text, std::filesystem::path(batch.manifest).parent_path().string(), batch);
+}
+
+}  // namespace zorn::cli

@@ -1,0 +1,157 @@
+#include "cli/manifest.h"
+
+#include <gtest/gtest.h>
+
+#include "cli/exit_codes.h"
+
+namespace zorn::cli {
+namespace {
+
+BatchOptions Batch(bool withFarAndNear = false) {
+  BatchOptions batch;
+  batch.manifest = "пары.tsv";
+  batch.defaults.radius = 5;
+  batch.defaults.width = 200;
+  if (withFarAndNear) {
+    batch.hasFar = batch.hasNear = true;
+    batch.defaults.far = {1, 2};
+    batch.defaults.near = {30, -2};
+  }
+  return batch;
+}
+
+struct Expected {
+  int number;
+  std::string left, right;
+  Offset far, near;
+  int radius;
+  std::optional<int> width;
+  std::vector<std::string> outputs;
+};
+
+struct GoodCase {
+  const char* name;
+  std::string text;
+  bool withFarAndNear;
+  std::vector<Expected> lines;
+};
+
+TEST(Manifest, ReadsEveryLineWithItsDefaultsAndFolder) {
+  const GoodCase cases[] = {
+      {"CRLF line ends, a byte-order mark, absolute names kept",
+       "\xEF\xBB\xBFleft\tright\tfar\tnear\tdepth-map\r\na.bmp\t/abs/b.bmp\t2,1\t16,-1\td.bmp\r\n",
+       false,
+       {{2, "base/a.bmp", "/abs/b.bmp", {2, 1}, {16, -1}, 5, 200, {"base/d.bmp"}}}},
+      {"spaces and Cyrillic letters in names",
+       "left\tright\tfar\tnear\t3dbmp\nлевый кадр.bmp\tпапка с пробелами/правый.bmp\t-3,0\t4,0\tглубина "
+       "1.bmp\n",
+       false,
+       {{2,
+         "base/левый кадр.bmp",
+         "base/папка с пробелами/правый.bmp",
+         {-3, 0},
+         {4, 0},
+         5,
+         200,
+         {"base/глубина 1.bmp"}}}},
+      {"missing columns and empty cells take the command line's values",
+       "left\tright\tradius\twidth\tfar\tdepth-map\t3dbmp\n"
+       "l\tr\t\t\t\t\t\n"
+       "l\tr\t0\t7\t9,9\tx\ty\n",
+       true,
+       {{2, "base/l", "base/r", {1, 2}, {30, -2}, 5, 200, {}},
+        {3, "base/l", "base/r", {9, 9}, {30, -2}, 0, 7, {"base/x", "base/y"}}}},
+      {"empty lines are skipped and keep the numbering of the file",
+       "far\tnear\tleft\tright\n\n1,1\t2,2\tl\tr\n\r\n\n3,3\t4,4\tl\tr\n\n",
+       false,
+       {{3, "base/l", "base/r", {1, 1}, {2, 2}, 5, 200, {}},
+        {6, "base/l", "base/r", {3, 3}, {4, 4}, 5, 200, {}}}},
+      {"a header alone is an empty batch", "left\tright\tfar\tnear", false, {}},
+  };
+  for (const GoodCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<ManifestLine> lines;
+    ASSERT_NO_THROW(lines = ParseManifest(c.text, "base", Batch(c.withFarAndNear)));
+    ASSERT_EQ(lines.size(), c.lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const ManifestLine& got = lines[i];
+      const Expected& want = c.lines[i];
+      EXPECT_EQ(got.number, want.number);
+      EXPECT_EQ(got.pair.left, want.left);
+      EXPECT_EQ(got.pair.right, want.right);
+      EXPECT_EQ(got.pair.far, want.far);
+      EXPECT_EQ(got.pair.near, want.near);
+      EXPECT_EQ(got.pair.radius, want.radius);
+      EXPECT_EQ(got.pair.width, want.width);
+      EXPECT_EQ(got.Outputs(), want.outputs);
+    }
+  }
+}
+
+TEST(Manifest, KeepsOneFilePairsAndPng16ForTheLineToJudge) {
+  const auto lines =
+      ParseManifest("pair\tfar\tnear\tdepth-png16\nстерео.mpo\t0,0\t9,0\td.png\n", "", Batch());
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].pairFile, "стерео.mpo");
+  EXPECT_EQ(lines[0].Outputs(), std::vector<std::string>{"d.png"});
+}
+
+TEST(Manifest, RefusesWithTheLineAndColumnAtFault) {
+  const std::string header = "left\tright\tfar\tnear\tradius\n";
+  struct BadCase {
+    std::string text;
+    const char* message;
+  };
+  const BadCase cases[] = {
+      {"", "строка 1: первая строка пуста"},
+      {"\n" + header, "строка 1: первая строка пуста"},
+      {"left\tright\tcolour\tfar\tnear\n", "строка 1, столбец 3: неизвестный столбец «colour»"},
+      {"left\tright\tfar\tnear\tfar\n", "строка 1, столбец 5: столбец «far» назван второй раз"},
+      {"left\tfar\tnear\n", "строка 1: нет столбца right"},
+      {"pair\tleft\tright\tfar\tnear\n", "строка 1: столбец pair не сочетается"},
+      {"left\tright\tnear\n", "строка 1: нет столбца far, и не задан --far"},
+      {"left\tright\tfar\n", "строка 1: нет столбца near, и не задан --near"},
+      {header + "l\tr\t2,1\t16\t3\n",
+       "строка 2, столбец near: ожидаются два целых числа через запятую (X,Y), а задано «16»"},
+      {header + "l\tr\t2,1\t16,1\t3\nl\tr\t2,1\t16,1\t21\n",
+       "строка 3, столбец radius: значение 21 вне допустимых пределов 0..20"},
+      {header + "l\tr\t 2,1\t16,1\t3\n", "строка 2, столбец far: ожидаются"},
+      {header + "l\tr\t\t16,1\t3\n", "строка 2, столбец far: пустое значение, и не задан --far"},
+      {header + "\tr\t2,1\t16,1\t3\n", "строка 2, столбец left: пустое имя файла"},
+      {header + "l\tr\t2,1\t16,1\n", "строка 2: 4 полей через табуляцию, а столбцов в заголовке 5"},
+      {header + "l\tr\t2,1\t16,1\t3\t\n", "строка 2: 6 полей через табуляцию"},
+      {header + "l\tr\t2,1\t16,1\t3\n   \n", "строка 3: 1 полей"},
+      {header + "l\xff\tr\t2,1\t16,1\t3\n", "строка 2: строка не в кодировке UTF-8"},
+      {"left\tright\tfar\tnear\twidth\nl\tr\t2,1\t16,1\t0\n", "строка 2, столбец width: значение 0 вне"},
+      {"left\tright\tfar\tnear\tmax-depth\nl\tr\t2,1\t16,1\tmany\n",
+       "строка 2, столбец max-depth: \"many\" не является целым"},
+  };
+  for (const BadCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    try {
+      ParseManifest(c.text, "", Batch());
+      ADD_FAILURE() << "accepted";
+    } catch (const CliError& e) {
+      EXPECT_EQ(e.code(), kBadArguments);
+      EXPECT_NE(std::string(e.what()).find(std::string("манифест «пары.tsv», ") + c.message),
+                std::string::npos)
+          << e.what();
+    }
+  }
+}
+
+TEST(Manifest, AnUnreadableFileIsABadManifest) {
+  BatchOptions batch = Batch();
+  batch.manifest = "/nonexistent/пары.tsv";
+  try {
+    ReadManifest(batch);
+    ADD_FAILURE() << "read";
+  } catch (const CliError& e) {
+    EXPECT_EQ(e.code(), kBadArguments);
+    EXPECT_STREQ(e.what(),
+                 "Не удалось прочитать манифест «/nonexistent/пары.tsv»: нет такого файла или папки");
+  }
+}
+
+}  // namespace
+}  // namespace zorn::cli
