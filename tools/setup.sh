@@ -10,7 +10,8 @@ PACKAGES=(cmake g++ ninja-build pkg-config python3
   qt6-base-dev libxkbcommon-dev qt6-translations-l10n
   libgtest-dev libgmock-dev libbenchmark-dev libhwy-dev
   xvfb xdotool imagemagick x11-utils
-  clang-14 libclang-rt-14-dev libomp-14-dev)
+  clang-14 libclang-rt-14-dev libomp-14-dev
+  slurm-wlm munge)
 
 install_missing() {
   local missing=()
