@@ -34,6 +34,8 @@ std::string SystemReason(int errnoValue) {
       return "это папка, а не файл";
     case ENOTDIR:
       return "часть пути не является папкой";
+    case ELOOP:
+      return "слишком много символических ссылок подряд";
     case ENAMETOOLONG:
       return "слишком длинное имя файла";
     case EIO:

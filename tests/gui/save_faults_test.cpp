@@ -12,26 +12,12 @@
 
 #include "app/cspin_edit.h"
 #include "form_fixture.h"
+#include "support/as_nobody.h"
 
 namespace zorn::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Root may write anywhere, and CI runs as root: a save into a read-only
-// folder then runs with the effective user id of nobody, so that the kernel
-// checks the folder's permissions as it does for any user.
-class AsNobody {
- public:
-  AsNobody() : switched_(::geteuid() == 0 && ::seteuid(65534) == 0) {}
-  ~AsNobody() {
-    if (switched_ && ::seteuid(0) != 0) std::abort();
-  }
-  static bool Unprivileged() { return ::geteuid() != 0; }
-
- private:
-  bool switched_;
-};
 
 std::vector<std::string> FilesUnder(const fs::path& root) {
   std::vector<std::string> names;
