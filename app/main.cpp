@@ -1,15 +1,55 @@
-// Program entry: the window, the event loop, and a last resort for errors.
+// Program entry: --help and --version, the window, the event loop, and a last
+// resort for errors.
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QLibraryInfo>
 #include <QTranslator>
+#include <cstdio>
 #include <exception>
 
 #include "app/close_on_signal.h"
 #include "app/form.h"
 #include "app/ui_seam.h"
+#include "cli/parser_texts.h"
+
+namespace {
+
+const char kDescription[] =
+    "Окно, в котором по стереопаре строится карта глубины. Аргументов программа\n"
+    "не принимает: кадры и карты выбираются и сохраняются в самом окне. Тот же\n"
+    "поиск из командной строки: zorn-cli.";
+
+// --help and --version answer before any window exists, so that they work
+// without a display.  Every other word is left to QApplication, as it always
+// was: Qt's own options such as -style keep working, the rest is ignored.
+bool AnsweredInfoOption(int argc, char* argv[]) {
+  QCommandLineParser parser;
+  // -stylesheet is one of Qt's words, not -s -t -y ... -h.
+  parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+  parser.setApplicationDescription(QString::fromUtf8(kDescription));
+  const QCommandLineOption help({"h", "help"}, QString::fromUtf8("показать эту справку"));
+  const QCommandLineOption version("version", QString::fromUtf8("показать версию"));
+  parser.addOptions({help, version});
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  parser.parse(arguments);
+  if (!parser.isSet(help) && !parser.isSet(version)) return false;
+
+  QCoreApplication application(argc, argv);  // the help's usage line names the program from it
+  zorn::cli::ParserTexts russian;
+  QCoreApplication::installTranslator(&russian);
+  if (parser.isSet(help))
+    std::fputs(parser.helpText().toUtf8().constData(), stdout);
+  else
+    std::puts("zorn-depth " ZORN_VERSION);
+  return true;
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
+  if (AnsweredInfoOption(argc, argv)) return 0;
   QApplication application(argc, argv);
   // The places of the controls were laid out for the classic look: group box
   // captions on the frame line, 17-pixel buttons.  A style the user chose wins.
