@@ -11,7 +11,7 @@ PACKAGES=(cmake g++ ninja-build pkg-config python3
   libgtest-dev libgmock-dev libbenchmark-dev libhwy-dev
   xvfb xdotool imagemagick x11-utils
   clang-14 libclang-rt-14-dev libomp-14-dev
-  slurm-wlm munge
+  slurm-wlm munge time
   dpkg-dev file help2man locales-all lintian appstream desktop-file-utils)
 
 install_missing() {
