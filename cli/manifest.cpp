@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <unordered_map>
 
 #include "cli/exit_codes.h"
 #include "state/errors.h"
@@ -64,7 +65,7 @@ class Parser {
   Parser(const std::string& folder, const BatchOptions& batch) : folder_(folder), batch_(batch) {}
 
   void Header(int number, std::string_view text);
-  ManifestLine Pair(int number, std::string_view text) const;
+  ManifestLine Pair(int number, std::string_view text);
 
  private:
   [[noreturn]] void Refuse(int number, const std::string& where, const std::string& why) const;
@@ -73,10 +74,12 @@ class Parser {
   void TakeCell(ManifestLine& line, Column column, const std::string& cell) const;
   std::string FileCell(const std::string& cell) const;
   Offset OffsetCell(const std::string& cell, bool hasDefault, Offset fallback, const char* option) const;
+  void ClaimOutputs(const ManifestLine& line);
 
   std::string folder_;
   const BatchOptions& batch_;
   std::vector<Column> columns_;
+  std::unordered_map<std::string, int> writers_;  // output file -> the line that writes it
 };
 
 void Parser::Refuse(int number, const std::string& where, const std::string& why) const {
@@ -117,7 +120,7 @@ void Parser::CheckColumnsComplete(int number) const {
   if (!Has(Column::Near) && !batch_.hasNear) Refuse(number, "", "нет столбца near, и не задан --near");
 }
 
-ManifestLine Parser::Pair(int number, std::string_view text) const {
+ManifestLine Parser::Pair(int number, std::string_view text) {
   if (!IsUtf8(text)) Refuse(number, "", "строка не в кодировке UTF-8");
   const std::vector<std::string> cells = SplitFields(text);
   if (cells.size() != columns_.size())
@@ -134,7 +137,25 @@ ManifestLine Parser::Pair(int number, std::string_view text) const {
       Refuse(number, std::string(", столбец ") + NameOf(columns_[i]), e.what());
     }
   }
+  ClaimOutputs(line);
   return line;
+}
+
+// Two lines writing one file would lose a result without a word, and in
+// parallel jobs which one is lost would be left to chance.
+void Parser::ClaimOutputs(const ManifestLine& line) {
+  const std::pair<Column, const std::optional<std::string>*> outputs[] = {
+      {Column::DepthMap, &line.pair.depthMapFile},
+      {Column::Picture3D, &line.pair.picture3dFile},
+      {Column::DepthPng16, &line.depthPng16File},
+  };
+  for (const auto& [column, file] : outputs) {
+    if (!*file) continue;
+    const auto [writer, claimed] = writers_.emplace(**file, line.number);
+    if (!claimed && writer->second != line.number)
+      Refuse(line.number, std::string(", столбец ") + NameOf(column),
+             "файл «" + **file + "» уже записывает строка " + std::to_string(writer->second));
+  }
 }
 
 void Parser::TakeCell(ManifestLine& line, Column column, const std::string& cell) const {
