@@ -40,9 +40,11 @@ BmpReader::Status BmpReader::Open(const std::string& path) {
   if (S_ISDIR(info.st_mode)) return Refuse(SystemReason(EISDIR));
   file_.reset(std::fopen(path.c_str(), "rb"));
   if (!file_) return Refuse(SystemReason(errno));
-  buffer_.resize(kStreamBuffer);
-  std::setvbuf(file_.get(), buffer_.data(), _IOFBF, buffer_.size());
   fileSize_ = static_cast<long long>(info.st_size);
+  // No larger than the file: a small file does not pay for a megabyte of
+  // buffer it never fills.
+  buffer_.resize(static_cast<std::size_t>(std::clamp<long long>(fileSize_, BUFSIZ, kStreamBuffer)));
+  std::setvbuf(file_.get(), buffer_.data(), _IOFBF, buffer_.size());
 
   std::uint8_t header[kHeaderBytes];
   if (fileSize_ < kHeaderBytes || !ReadAt(0, header, sizeof header))
