@@ -88,7 +88,7 @@ LineResult RunLine(WorkingState& state, const ManifestLine& line, int threads, b
   return result;
 }
 
-// The job slotCount of one batch: each takes the next line not yet taken.
+// The job slots of one batch: each takes the next line not yet taken.
 class BatchRun {
  public:
   BatchRun(const BatchOptions& batch, std::vector<const ManifestLine*> taken)
@@ -109,7 +109,7 @@ class BatchRun {
   }
 
  private:
-  // The machine's threads shared among the slotCount, the first ones taking any remainder.
+  // The machine's threads shared among the slots, the first ones taking any remainder.
   int ThreadsOf(int slot, int slotCount) const {
     const int threads = batch_.defaults.threads;
     return std::max(1, threads / slotCount + (slot < threads % slotCount ? 1 : 0));
