@@ -15,7 +15,7 @@ void TForm1::ConnectEvents() {
     connect(button, &QPushButton::clicked, this, Guarded(handler));
   };
   const auto onChange = [this](TCSpinEdit* spin, void (TForm1::*handler)()) {
-    connect(spin, &QSpinBox::valueChanged, this, Guarded(handler));
+    connect(spin, &TCSpinEdit::Changed, this, Guarded(handler));
   };
   const auto onPicture = [this](StretchImage* image, void (TForm1::*click)(),
                                 void (TForm1::*move)(Qt::KeyboardModifiers, int, int)) {

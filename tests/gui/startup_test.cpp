@@ -101,7 +101,7 @@ TEST(Startup, ReadoutsAndValuesAreThoseOfAFreshWindow) {
 TEST(Startup, SpinEditHasNoLimitsAndReportsOnlyChanges) {
   TCSpinEdit spin;
   int changes = 0;
-  QObject::connect(&spin, &TCSpinEdit::valueChanged, [&] { ++changes; });
+  QObject::connect(&spin, &TCSpinEdit::Changed, [&] { ++changes; });
   spin.SetValue(-2000000000);
   spin.SetValue(-2000000000);
   EXPECT_EQ(spin.Value(), -2000000000);
