@@ -12,7 +12,7 @@ PACKAGES=(cmake g++ ninja-build pkg-config python3
   xvfb xdotool imagemagick x11-utils
   clang-14 libclang-rt-14-dev libomp-14-dev
   slurm-wlm munge time
-  dpkg-dev file help2man locales-all lintian appstream desktop-file-utils)
+  dpkg-dev file help2man lintian appstream desktop-file-utils)
 
 install_missing() {
   local missing=()
