@@ -28,6 +28,10 @@ std::string Size(long long w, long long h) { return std::to_string(w) + " × " +
 
 }  // namespace
 
+std::string TooLargeReason(long long width, long long height) {
+  return "размер " + Size(width, height) + " больше наибольшего принимаемого " + Size(kMaxWidth, kMaxHeight);
+}
+
 BmpReader::Status BmpReader::Refuse(std::string reason) {
   reason_ = std::move(reason);
   file_.reset();
@@ -67,8 +71,7 @@ BmpReader::Status BmpReader::Open(const std::string& path) {
   if (width_ < 1 || height_ < 1)
     return Refuse("ширина и высота должны быть не меньше 1, а в файле " + Size(width_, height_));
   if (width_ > kMaxWidth || height_ > kMaxHeight) {
-    reason_ =
-        "размер " + Size(width_, height_) + " больше наибольшего принимаемого " + Size(kMaxWidth, kMaxHeight);
+    reason_ = TooLargeReason(width_, height_);
     file_.reset();
     return Status::TooLarge;
   }

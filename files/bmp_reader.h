@@ -11,6 +11,9 @@
 
 namespace zorn {
 
+// "размер W × H больше наибольшего принимаемого 2048 × 1536"
+std::string TooLargeReason(long long width, long long height);
+
 class BmpReader {
  public:
   enum class Status {

@@ -40,6 +40,30 @@ PICTURES_3D = {
     "5x3-samples-cut.3d.bmp": picture3d(5, 3, samples=7),
     "7x1.3d.bmp": picture3d(7, 1),
 }
+def skeleton_jpeg(fill):
+    return b"\xff\xd8\xff\xda\x00\x02" + bytes(i * 7 % 255 for i in range(fill)) + b"\xff\xd9"
+
+
+def mpo(left, right, *, big=False, images=2, entries=2, right_type=0x020002, right_delta=0):
+    """Two JPEGs and a Multi-Picture index in an APP2 segment after SOI."""
+    e = ">" if big else "<"
+    entries_at = 8 + 2 + 3 * 12 + 4
+    header_bytes = entries_at + 16 * entries
+    left_size = len(left) + 8 + header_bytes
+    mp_start = 2 + 8
+    head = (b"MM" if big else b"II") + struct.pack(e + "HI", 42, 8) + struct.pack(e + "H", 3)
+    head += struct.pack(e + "HHI4s", 0xB000, 7, 4, b"0100")
+    head += struct.pack(e + "HHII", 0xB001, 4, 1, images)
+    head += struct.pack(e + "HHII", 0xB002, 7, 16 * images, entries_at) + struct.pack(e + "I", 0)
+    for i in range(entries):
+        if i == 0:
+            head += struct.pack(e + "IIIHH", 0x20020002, left_size, 0, 0, 0)
+        else:
+            head += struct.pack(e + "IIIHH", right_type, len(right), left_size - mp_start + right_delta, 0, 0)
+    segment = b"\xff\xe2" + struct.pack(">H", 2 + 4 + len(head)) + b"MPF\0" + head
+    return left[:2] + segment + left[2:] + right
+
+
 COMMAND_LINES = {
     "full": ["--far", "2,1", "--near", "16,1", "left.bmp", "right.bmp", "--radius", "4",
              "--depth-map", "d.bmp", "--3dbmp", "p.bmp", "--width", "641", "--max-depth", "20",
@@ -62,4 +86,14 @@ def write(folder, files):
 write("frame_reader", FILES)
 write("depth_map", FILES)
 write("picture3d", {**{k: FILES[k] for k in ("1x1.bmp", "641x1.bmp", "cut-short.bmp")}, **PICTURES_3D})
+write("mpo_index", {
+    "pair-ii.mpo": mpo(skeleton_jpeg(40), skeleton_jpeg(30)),
+    "pair-mm.mpo": mpo(skeleton_jpeg(40), skeleton_jpeg(30), big=True),
+    "previews.mpo": mpo(skeleton_jpeg(40), skeleton_jpeg(30), right_type=0x010001),
+    "three.mpo": mpo(skeleton_jpeg(40), skeleton_jpeg(30), images=3, entries=3),
+    "count-1000.mpo": mpo(skeleton_jpeg(10), skeleton_jpeg(10), images=1000),
+    "past-end.mpo": mpo(skeleton_jpeg(10), skeleton_jpeg(10), right_delta=500),
+    "cut.mpo": mpo(skeleton_jpeg(40), skeleton_jpeg(30))[:-9],
+    "plain.jpg": skeleton_jpeg(20),
+})
 write("cli_options", {k: "\0".join(v).encode() for k, v in COMMAND_LINES.items()})

@@ -10,7 +10,7 @@ set -euo pipefail
 seconds="${1:-60}"
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${ZORN_FUZZ_BUILD_DIR:-$root/build-fuzz}"
-targets=(frame_reader picture3d depth_map cli_options manifest)
+targets=(frame_reader picture3d depth_map cli_options manifest mpo_index)
 
 mkdir -p "$build"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 \
@@ -21,7 +21,7 @@ cmake --build "$build" -j2 --target "${targets[@]/%/_fuzz}"
 
 dictionary() {
   case "$1" in
-    cli_options | manifest) echo "-dict=$root/fuzz/$1.dict" ;;
+    cli_options | manifest | mpo_index) echo "-dict=$root/fuzz/$1.dict" ;;
     *) echo "-dict=$root/fuzz/bmp.dict" ;;
   esac
 }

@@ -1,0 +1,257 @@
+#include "files/photo_file.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <variant>
+
+#include "files/image_kind.h"
+#include "files/jpeg_segments.h"
+#include "files/mpo_index.h"
+#include "state/errors.h"
+#include "state/working_state.h"
+
+namespace zorn {
+namespace {
+
+// Beyond these a file is not a photograph we could ever show: Qt's own
+// allocation limit (256 MiB) is 64 megapixels of 32-bit pixels.
+constexpr long long kLargestPhotoFile = 256LL << 20;
+constexpr long long kLargestPhotoPixels = 64LL << 20;
+
+struct FileCloser {
+  void operator()(std::FILE* f) const noexcept { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+std::string SizeText(long long width, long long height) {
+  return std::to_string(width) + " × " + std::to_string(height);
+}
+
+// The first bytes, or none when the file cannot be read: the BMP reader
+// then gives the system's reason.
+std::vector<std::uint8_t> ReadHead(const std::string& path) {
+  std::vector<std::uint8_t> head(kSignatureBytes);
+  const File file(std::fopen(path.c_str(), "rb"));
+  head.resize(file ? std::fread(head.data(), 1, head.size(), file.get()) : 0);
+  return head;
+}
+
+std::variant<QByteArray, std::string> ReadWhole(const std::string& path) {
+  const File file(std::fopen(path.c_str(), "rb"));
+  if (!file || std::fseek(file.get(), 0, SEEK_END) != 0) return SystemReason(errno);
+  const long long size = std::ftell(file.get());
+  if (size < 0) return SystemReason(errno);
+  if (size > kLargestPhotoFile)
+    return "файл больше " + std::to_string(kLargestPhotoFile >> 20) + " МиБ, это не снимок";
+  QByteArray bytes(static_cast<qsizetype>(size), Qt::Uninitialized);
+  std::rewind(file.get());
+  if (std::fread(bytes.data(), 1, static_cast<std::size_t>(size), file.get()) !=
+      static_cast<std::size_t>(size))
+    return std::string("файл не дочитан до конца");
+  return bytes;
+}
+
+Bytes View(const QByteArray& bytes) {
+  return {reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())};
+}
+
+const char* FormatName(ImageKind kind) {
+  switch (kind) {
+    case ImageKind::Jpeg:
+      return "JPEG";
+    case ImageKind::Png:
+      return "PNG";
+    case ImageKind::Tiff:
+      return "TIFF";
+    case ImageKind::WebP:
+      return "WebP";
+    default:
+      return "BMP";
+  }
+}
+
+QByteArray QtFormat(ImageKind kind) { return QByteArray(FormatName(kind)).toLower(); }
+
+std::string DecodeFailure(QImageReader::ImageReaderError error) {
+  switch (error) {
+    case QImageReader::UnsupportedFormatError:
+      return "нет модуля Qt, читающего этот формат (пакет qt6-image-formats-plugins)";
+    case QImageReader::InvalidDataError:
+      return "данные изображения испорчены или обрываются";
+    case QImageReader::DeviceError:
+      return "ошибка чтения";
+    default:
+      return "изображение не декодируется";
+  }
+}
+
+using Decoded = std::variant<QImage, std::string>;
+using Views = std::variant<std::vector<QImage>, std::string>;
+
+Decoded Decode(const QByteArray& bytes, ImageKind kind) {
+  const std::string format = FormatName(kind);
+  // A JPEG decoder fills a cut file with grey and reports success.
+  if (kind == ImageKind::Jpeg && !JpegIsComplete(View(bytes)))
+    return "файл " + format + " обрывается: нет маркера конца изображения";
+  QBuffer buffer;
+  buffer.setData(bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer, QtFormat(kind));
+  reader.setAutoTransform(true);
+  const QSize size = reader.size();
+  if (size.isValid() && static_cast<long long>(size.width()) * size.height() > kLargestPhotoPixels)
+    return "изображение " + SizeText(size.width(), size.height()) + " больше " +
+           std::to_string(kLargestPhotoPixels >> 20) + " мегапикселей";
+  QImage image;
+  if (!reader.read(&image)) return "файл " + format + " не читается: " + DecodeFailure(reader.error());
+  return image.convertToFormat(QImage::Format_BGR888);
+}
+
+// One image of an MPO, decoded in place.
+Decoded DecodeRange(const QByteArray& file, const ByteRange& range) {
+  return Decode(QByteArray::fromRawData(file.constData() + range.offset, static_cast<qsizetype>(range.size)),
+                ImageKind::Jpeg);
+}
+
+Views SplitPicture(const QImage& picture, Split split) {
+  const int half = picture.width() / 2;
+  if (half < 1) return "картинку шириной " + std::to_string(picture.width()) + " не разделить на два кадра";
+  const QImage leftHalf = picture.copy(0, 0, half, picture.height());
+  const QImage rightHalf = picture.copy(picture.width() - half, 0, half, picture.height());
+  if (split == Split::Cross) return std::vector<QImage>{rightHalf, leftHalf};
+  return std::vector<QImage>{leftHalf, rightHalf};
+}
+
+QSize LargestView(const std::vector<QImage>& views) {
+  QSize largest(0, 0);
+  for (const QImage& v : views) largest = largest.expandedTo(v.size());
+  return largest;
+}
+
+// Scales every view by one factor, so that the largest fits the largest frame.
+Scaling FitViews(std::vector<QImage>& views) {
+  const QSize largest = LargestView(views);
+  const double factor = std::min(static_cast<double>(kMaxWidth) / largest.width(),
+                                 static_cast<double>(kMaxHeight) / largest.height());
+  Scaling scaling{views[0].width(), views[0].height(), 0, 0};
+  for (QImage& v : views) {
+    const int width = std::clamp(static_cast<int>(std::lround(v.width() * factor)), 1, kMaxWidth);
+    const int height = std::clamp(static_cast<int>(std::lround(v.height() * factor)), 1, kMaxHeight);
+    v = v.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  }
+  scaling.toWidth = views[0].width();
+  scaling.toHeight = views[0].height();
+  return scaling;
+}
+
+// A .jps file without a descriptor is still a JPS: many writers add none.
+bool NamedJps(const std::string& path) {
+  const auto dot = path.rfind('.');
+  return dot != std::string::npos &&
+         QString::fromStdString(path.substr(dot)).compare(".jps", Qt::CaseInsensitive) == 0;
+}
+
+// The BMP's rows as a picture, for splitting; the reader has checked them all.
+QImage BmpPicture(BmpReader& reader) {
+  QImage picture(reader.Width(), reader.Height(), QImage::Format_BGR888);
+  std::vector<std::uint8_t> row(reader.RowBytes());
+  for (int y = 0; y < reader.Height(); ++y) {
+    reader.ReadRow(row.data());
+    std::copy_n(row.data(), static_cast<std::size_t>(reader.Width()) * 3,
+                picture.scanLine(reader.Height() - 1 - y));
+  }
+  return picture;
+}
+
+Views Collect(std::vector<Decoded> decoded) {
+  std::vector<QImage> views;
+  for (Decoded& d : decoded) {
+    if (auto* reason = std::get_if<std::string>(&d)) return std::move(*reason);
+    views.push_back(std::move(std::get<QImage>(d)));
+  }
+  return views;
+}
+
+// The views a photograph holds: an MPO's first two images, a JPS's halves
+// (right view on the left), the halves asked for, or the one picture.
+Views DecodeViews(const QByteArray& bytes, const std::string& path, Split split) {
+  const ImageKind kind = RecogniseImage(View(bytes));
+  if (kind == ImageKind::Jpeg) {
+    const MpoScan mpo = ScanMpo(View(bytes));
+    if (mpo.kind == MpoScan::Kind::Broken) return mpo.reason;
+    if (mpo.kind == MpoScan::Kind::Pair) {
+      if (split != Split::None) return std::string("в файле MPO уже два снимка, делить его пополам не нужно");
+      return Collect({DecodeRange(bytes, mpo.left), DecodeRange(bytes, mpo.right)});
+    }
+    if (split == Split::None && (HasJpsDescriptor(View(bytes)) || NamedJps(path))) split = Split::Cross;
+  }
+  Decoded picture = Decode(bytes, kind);
+  if (auto* reason = std::get_if<std::string>(&picture)) return std::move(*reason);
+  if (split == Split::None) return std::vector<QImage>{std::move(std::get<QImage>(picture))};
+  return SplitPicture(std::get<QImage>(picture), split);
+}
+
+}  // namespace
+
+std::string ScalingNotice(const Scaling& s) {
+  return "уменьшен с " + SizeText(s.fromWidth, s.fromHeight) + " до " + SizeText(s.toWidth, s.toHeight) +
+         ", чтобы поместиться в " + SizeText(kMaxWidth, kMaxHeight);
+}
+
+FrameFile::Status FrameFile::Refuse(std::string reason) {
+  reason_ = std::move(reason);
+  views_.clear();
+  scaled_.reset();
+  return Status::Refused;
+}
+
+FrameFile::Status FrameFile::Open(const std::string& path, const FrameFileOptions& options) {
+  views_.clear();
+  scaled_.reset();
+  reason_.clear();
+  switch (RecogniseImage(ReadHead(path))) {
+    case ImageKind::Bmp:
+      return OpenBmp(path, options);
+    case ImageKind::Unknown:
+      return Refuse("формат не распознан: это не BMP (нет подписи «BM»), не JPEG, не PNG, не TIFF и не WebP");
+    default:
+      return OpenPhoto(path, options);
+  }
+}
+
+FrameFile::Status FrameFile::OpenBmp(const std::string& path, const FrameFileOptions& options) {
+  const Status status = bmp_.Open(path);
+  reason_ = bmp_.Reason();
+  if (status != Status::Ok || options.split == Split::None) return status;
+  auto views = SplitPicture(BmpPicture(bmp_), options.split);
+  if (auto* reason = std::get_if<std::string>(&views)) return Refuse(std::move(*reason));
+  return TakeViews(std::move(std::get<std::vector<QImage>>(views)), options);
+}
+
+FrameFile::Status FrameFile::OpenPhoto(const std::string& path, const FrameFileOptions& options) {
+  const auto read = ReadWhole(path);
+  if (const auto* reason = std::get_if<std::string>(&read)) return Refuse(*reason);
+  auto views = DecodeViews(std::get<QByteArray>(read), path, options.split);
+  if (auto* reason = std::get_if<std::string>(&views)) return Refuse(std::move(*reason));
+  return TakeViews(std::move(std::get<std::vector<QImage>>(views)), options);
+}
+
+FrameFile::Status FrameFile::TakeViews(std::vector<QImage> views, const FrameFileOptions& options) {
+  const QSize largest = LargestView(views);
+  if (largest.width() > kMaxWidth || largest.height() > kMaxHeight) {
+    if (!options.fit) {
+      reason_ = TooLargeReason(largest.width(), largest.height());
+      return Status::TooLarge;
+    }
+    scaled_ = FitViews(views);
+  }
+  views_ = std::move(views);
+  return Status::Ok;
+}
+
+}  // namespace zorn
