@@ -45,8 +45,11 @@ QImage SideBySide(const QImage& left, const QImage& right) {
 std::vector<std::uint8_t> WithSegment(const std::vector<std::uint8_t>& jpeg, std::uint8_t marker,
                                       const std::vector<std::uint8_t>& payload) {
   const std::size_t length = payload.size() + 2;
-  std::vector<std::uint8_t> out{
-      0xFF, 0xD8, 0xFF, marker, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)};
+  std::vector<std::uint8_t> out;
+  out.reserve(jpeg.size() + payload.size() + 4);
+  for (const std::uint8_t b : {std::uint8_t{0xFF}, std::uint8_t{0xD8}, std::uint8_t{0xFF}, marker,
+                               static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)})
+    out.push_back(b);
   out.insert(out.end(), payload.begin(), payload.end());
   out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
   return out;
