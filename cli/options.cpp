@@ -4,8 +4,8 @@
 #include <QFile>
 #include <algorithm>
 #include <climits>
-#include <thread>
 
+#include "search/search_threads.h"
 #include "state/errors.h"
 
 namespace zorn::cli {
@@ -96,12 +96,10 @@ Engine EngineOption(const Reader& in) {
   throw BadArguments{"--engine: неизвестный движок «" + name + "», есть fast и literal"};
 }
 
-int AllCores() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
-
 int ParseThreads(const std::string& text) { return ParseIntegerIn(text, 1, kMostThreads); }
 
 // A pair in flight per two cores: each search then still has two threads.
-int DefaultJobs() { return std::max(1, AllCores() / 2); }
+int DefaultJobs() { return std::max(1, SearchThreads(0) / 2); }
 
 const char* const kBatchOnlyOptions[] = {"jobs", "skip-existing", "shard", "report"};
 
@@ -113,7 +111,7 @@ void ReadCommonOptions(const QCommandLineParser& parser, const Reader& in, CliOp
   if (in.Has("depth-map")) options.depthMapFile = FileName(parser.value("depth-map"));
   if (in.Has("3dbmp")) options.picture3dFile = FileName(parser.value("3dbmp"));
   options.engine = EngineOption(in);
-  options.threads = in.Has("threads") ? in.Checked("threads", ParseThreads) : AllCores();
+  options.threads = in.Has("threads") ? in.Checked("threads", ParseThreads) : SearchThreads(0);
   options.quiet = in.Has("quiet");
 }
 

@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <thread>
+#include <algorithm>
 
 #include "cli/options.h"
 #include "cli/summary.h"
+#include "search/search_threads.h"
 
 namespace zorn::cli {
 namespace {
@@ -28,7 +29,7 @@ TEST(CommandLine, RequiredOnlyTakesTheWindowsDefaults) {
   EXPECT_EQ(o.radius, 3);
   EXPECT_FALSE(o.depthMapFile || o.picture3dFile || o.width || o.maxDepth);
   EXPECT_EQ(o.engine, Engine::Fast);
-  EXPECT_EQ(o.threads, static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+  EXPECT_EQ(o.threads, SearchThreads(0));
   EXPECT_FALSE(o.quiet);
 }
 
@@ -91,7 +92,7 @@ TEST(CommandLine, ABatchTakesTheOrdinaryOptionsAsDefaults) {
   EXPECT_EQ(b.reportFile, "r.tsv");
 
   const BatchOptions plain = std::get<BatchOptions>(Parse({"--batch", "m.tsv"}));
-  EXPECT_EQ(plain.jobs, std::max(1, static_cast<int>(std::thread::hardware_concurrency()) / 2));
+  EXPECT_EQ(plain.jobs, std::max(1, SearchThreads(0) / 2));
   EXPECT_EQ(plain.shard.count, 1);
   EXPECT_FALSE(plain.skipExisting || plain.reportFile || plain.hasFar || plain.hasNear);
 }

@@ -1,6 +1,9 @@
 #include "search/fast_engine.h"
 
-#include <omp.h>
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/partitioner.h>
+#include <tbb/task_arena.h>
 
 #include <algorithm>
 #include <chrono>
@@ -11,6 +14,7 @@
 #include "search/fast_kernel.h"
 #include "search/fast_planes.h"
 #include "search/search_area.h"
+#include "search/search_threads.h"
 
 namespace zorn {
 namespace {
@@ -24,6 +28,12 @@ constexpr int kMaxBlockRows = 64;
 // copies go in tiles this many columns wide, whose pixels stay in cache from
 // one row to the next.
 constexpr int kTileColumns = 32;
+// A block's columns go in more shares than there are threads, taken by
+// whichever thread is free: a thread the machine gives less time to takes
+// fewer of them.  Each share starts its windows afresh (2R columns), so none
+// is made narrower than this many windows.
+constexpr int kSharesPerThread = 4;
+constexpr int kShareWindows = 16;
 
 constexpr std::size_t kScratchBytes = WorkingState::kCacheElements * sizeof(std::uint16_t);
 
@@ -38,12 +48,12 @@ class Scratch {
   T* Take(std::size_t count) {
     constexpr std::size_t kAlign = 64;
     const std::size_t bytes = (count * sizeof(T) + kAlign - 1) / kAlign * kAlign;
-    if (bytes > Left()) throw std::length_error("fast engine scratch exceeds CostCache");
+    if (bytes > static_cast<std::size_t>(end_ - next_))
+      throw std::length_error("fast engine scratch exceeds CostCache");
     T* taken = reinterpret_cast<T*>(next_);
     next_ += bytes;
     return taken;
   }
-  std::size_t Left() const { return static_cast<std::size_t>(end_ - next_); }
 
  private:
   std::byte* next_;
@@ -52,19 +62,21 @@ class Scratch {
 
 class FastRowSearch final : public RowSearch {
  public:
-  FastRowSearch(WorkingState& state, const SearchPlan& plan, int threads);
+  FastRowSearch(WorkingState& state, const SearchPlan& plan, const FastSearchSplit& split);
   void Row(int y, Offset* chosen) override;
 
  private:
-  void ChooseParts();
+  int WantedParts(int shares) const;
+  void ChooseParts(int wanted);
   std::size_t GroupStride(int parts) const;
+  std::size_t LeftRowsCount() const;
   std::size_t RightRowsCount() const;
-  void PlaceBuffers(Scratch& scratch);
-  void PlaceLeftFrame();
-  void ZeroLeftPadding(int y);
+  std::size_t PixelBytes() const;
+  void PlaceBuffers();
+  void ZeroLeftPadding();
   FrameColumns Tile(const FixedArray<std::int16_t>& frame, int tile, int firstRow, int lastRow) const;
   void ComputeBlock(int firstRow);
-  void SweepBlock(int lastRightRow);
+  void CopyPlanes(int lastRightRow, int lastLeftRow);
   void SweepPart(int part);
   int PartStart(int part) const;
   void CarryWithinPart(int row, int part);
@@ -77,11 +89,13 @@ class FastRowSearch final : public RowSearch {
   int lanes_;
   int groups_;
   int threads_;
-  int parts_;
+  int parts_ = 1;
   int bound_;
-  int maxBlockRows_ = 1;
-  std::size_t groupStride_;  // column costs of one group in one share
-  std::int16_t* leftPlanes_ = nullptr;
+  int lowestY_;  // the vertical offsets of the area, lowest and highest
+  int highestY_;
+  int fixedBlockRows_;           // 0: sized from the rate
+  std::size_t groupStride_ = 0;  // column costs of one group in one share
+  std::int16_t* leftRows_ = nullptr;
   std::int32_t* rightRows_ = nullptr;
   ColumnState* columnState_ = nullptr;  // [part][group][column][lane]
   std::int32_t* bestCost_ = nullptr;    // [row][x]
@@ -95,14 +109,19 @@ class FastRowSearch final : public RowSearch {
   int heldRow_ = INT_MIN;  // the row the column states were last brought to
   double secondsPerRow_ = 0.0;
   Offset carried_;
+  tbb::task_arena arena_;
 };
 
-FastRowSearch::FastRowSearch(WorkingState& state, const SearchPlan& plan, int threads)
+FastRowSearch::FastRowSearch(WorkingState& state, const SearchPlan& plan, const FastSearchSplit& split)
     : state_(state),
       lastRow_(plan.LastRow(state)),
       lanes_(SweepLanes(plan.radius)),
-      threads_(threads > 0 ? threads : omp_get_num_procs()),
-      carried_{state.FarX, state.FarY} {
+      threads_(SearchThreads(split.threads)),
+      lowestY_(std::min(state.FarY, state.NearY)),
+      highestY_(std::max(state.FarY, state.NearY)),
+      fixedBlockRows_(std::clamp(split.blockRows, 0, kMaxBlockRows)),
+      carried_{state.FarX, state.FarY},
+      arena_(threads_) {
   const int side = 2 * plan.radius + 1;
   input_.width = state.FrameWidth;
   input_.height = state.FrameHeight;
@@ -116,22 +135,27 @@ FastRowSearch::FastRowSearch(WorkingState& state, const SearchPlan& plan, int th
   input_.countY = CandidateCount(state.FarY, state.NearY);
   bound_ = side * input_.penalty;
   groups_ = GroupCount(input_.countX, input_.countY, lanes_);
-  ChooseParts();
-  Scratch scratch(state);
-  PlaceBuffers(scratch);
-  PlaceLeftFrame();
+  ChooseParts(WantedParts(split.shares));
+  PlaceBuffers();
+  ZeroLeftPadding();
 }
 
-// One share of the columns per thread, unless the running column costs of
-// that many shares (each repeats 2R columns) would crowd the other buffers
-// out of CostCache: then as many shares as fit.
-void FastRowSearch::ChooseParts() {
-  const std::size_t bestBytes = 2 * sizeof(std::int32_t) + sizeof(Offset);
-  const std::size_t others =
-      static_cast<std::size_t>(input_.height) * 3 * kLeftStride * sizeof(std::int16_t) +
-      RightRowsCount() * sizeof(std::int32_t) +
-      static_cast<std::size_t>(input_.width) * kMaxBlockRows * bestBytes;
-  for (parts_ = threads_; parts_ > 1; --parts_) {
+int FastRowSearch::WantedParts(int shares) const {
+  if (shares <= 0) {
+    const int windows = input_.width / (kShareWindows * (2 * input_.radius + 1));
+    shares = threads_ == 1 ? 1 : std::clamp(windows, threads_, kSharesPerThread * threads_);
+  }
+  return std::clamp(shares, 1, input_.width);
+}
+
+// As many shares as wanted, unless the running column costs of that many
+// shares (each repeats 2R columns) would crowd the other buffers out of
+// CostCache: then as many as fit.
+void FastRowSearch::ChooseParts(int wanted) {
+  const std::size_t others = LeftRowsCount() * sizeof(std::int16_t) +
+                             RightRowsCount() * sizeof(std::int32_t) +
+                             static_cast<std::size_t>(input_.width) * kMaxBlockRows * PixelBytes();
+  for (parts_ = wanted; parts_ > 1; --parts_) {
     groupStride_ = GroupStride(parts_);
     const std::size_t columns =
         static_cast<std::size_t>(parts_) * groups_ * groupStride_ * sizeof(ColumnState);
@@ -145,52 +169,39 @@ std::size_t FastRowSearch::GroupStride(int parts) const {
   return static_cast<std::size_t>(widestPart + 2 * input_.radius) * lanes_;
 }
 
+// The left rows a block reads: its right rows displaced by every vertical
+// offset of the area, never more than the frame has.
+std::size_t FastRowSearch::LeftRowsCount() const {
+  const int rows = std::min(input_.height, kMaxBlockRows + 2 * input_.radius + 1 + highestY_ - lowestY_);
+  return static_cast<std::size_t>(rows) * 3 * kLeftStride;
+}
+
 std::size_t FastRowSearch::RightRowsCount() const {
   return static_cast<std::size_t>(kMaxBlockRows + 2 * input_.radius + 1) * 3 * kRightStride;
 }
 
-void FastRowSearch::PlaceBuffers(Scratch& scratch) {
-  const std::size_t width = static_cast<std::size_t>(input_.width);
+std::size_t FastRowSearch::PixelBytes() const { return 2 * sizeof(std::int32_t) + sizeof(Offset); }
+
+void FastRowSearch::PlaceBuffers() {
+  Scratch scratch(state_);
+  const std::size_t pixels = static_cast<std::size_t>(kMaxBlockRows) * input_.width;
   columnState_ = scratch.Take<ColumnState>(static_cast<std::size_t>(parts_) * groups_ * groupStride_);
-  leftPlanes_ = scratch.Take<std::int16_t>(static_cast<std::size_t>(input_.height) * 3 * kLeftStride);
-  input_.left = leftPlanes_ + kSweepPadding;
+  leftRows_ = scratch.Take<std::int16_t>(LeftRowsCount());
+  input_.left = leftRows_ + kSweepPadding;
   rightRows_ = scratch.Take<std::int32_t>(RightRowsCount());
   input_.right = rightRows_;
-  // Whatever is left holds the best of each block; should it come short,
-  // the blocks get shorter rather than the search failing.
-  const std::size_t rowBytes = width * (2 * sizeof(std::int32_t) + sizeof(Offset)) + parts_ * sizeof(int);
-  const std::size_t slack = 4 * 64;  // alignment of the four buffers below
-  const std::size_t fit = scratch.Left() > slack ? (scratch.Left() - slack) / rowBytes : 0;
-  if (fit < 1) throw std::length_error("fast engine: too many threads for CostCache");
-  maxBlockRows_ = static_cast<int>(std::min<std::size_t>(kMaxBlockRows, fit));
-  const std::size_t pixels = static_cast<std::size_t>(maxBlockRows_) * width;
   bestCost_ = scratch.Take<std::int32_t>(pixels);
   bestKey_ = scratch.Take<std::int32_t>(pixels);
   carriedInPart_ = scratch.Take<Offset>(pixels);
-  firstWinner_ = scratch.Take<int>(static_cast<std::size_t>(maxBlockRows_) * parts_);
-}
-
-// The left frame becomes rows of planes, so that the left pixels of
-// consecutive horizontal offsets sit next to each other, one per lane.
-void FastRowSearch::PlaceLeftFrame() {
-  const int tiles = (input_.width + kTileColumns - 1) / kTileColumns;
-#pragma omp parallel num_threads(threads_)
-  {
-#pragma omp for schedule(static)
-    for (int y = 0; y < input_.height; ++y) ZeroLeftPadding(y);
-#pragma omp for schedule(static)
-    for (int tile = 0; tile < tiles; ++tile)
-      CopyLeftPlanes(Tile(state_.LeftFrame, tile, 0, input_.height - 1), leftPlanes_ + kSweepPadding);
-  }
+  firstWinner_ = scratch.Take<int>(static_cast<std::size_t>(kMaxBlockRows) * parts_);
 }
 
 // Lanes past the frame's edges read the padding: it must hold numbers, but
-// which ones never matters.
-void FastRowSearch::ZeroLeftPadding(int y) {
-  std::int16_t* planes = leftPlanes_ + static_cast<std::ptrdiff_t>(y) * 3 * kLeftStride;
-  for (int p = 0; p < 3; ++p, planes += kLeftStride) {
-    std::fill_n(planes, kSweepPadding, std::int16_t{0});
-    std::fill_n(planes + kSweepPadding + input_.width, kSweepPadding, std::int16_t{0});
+// which ones never matters.  The copies never write it.
+void FastRowSearch::ZeroLeftPadding() {
+  for (std::int16_t* plane = leftRows_; plane < leftRows_ + LeftRowsCount(); plane += kLeftStride) {
+    std::fill_n(plane, kSweepPadding, std::int16_t{0});
+    std::fill_n(plane + kSweepPadding + input_.width, kSweepPadding, std::int16_t{0});
   }
 }
 
@@ -201,20 +212,36 @@ FrameColumns FastRowSearch::Tile(const FixedArray<std::int16_t>& frame, int tile
 }
 
 int FastRowSearch::NextBlockRows() const {
+  if (fixedBlockRows_ > 0) return fixedBlockRows_;
   if (secondsPerRow_ <= 0.0) return 1;
   const double rows = kBlockSeconds / secondsPerRow_;
-  return rows >= maxBlockRows_ ? maxBlockRows_ : std::max(1, static_cast<int>(rows));
+  return rows >= kMaxBlockRows ? kMaxBlockRows : std::max(1, static_cast<int>(rows));
 }
 
+// The threads share the block by columns: each pixel is judged by one
+// thread only, so no thread's result needs merging with another's.  Waiting
+// threads sleep instead of spinning, so a busy machine gets its cores back.
 void FastRowSearch::ComputeBlock(int firstRow) {
   const auto start = std::chrono::steady_clock::now();
   const int endRow = std::min(firstRow + NextBlockRows(), lastRow_ + 1);
   input_.firstRow = firstRow;
   input_.endRow = endRow;
   input_.continuing = heldRow_ == firstRow - 1;
-  // The right rows the block reads: R + 1 below its first row, R above its last.
+  // The right rows the block reads: R + 1 below its first row, R above its
+  // last; and the left rows they meet.
   input_.firstRightRow = std::max(0, firstRow - input_.radius - 1);
-  SweepBlock(std::min(input_.height - 1, endRow - 1 + input_.radius));
+  const int lastRightRow = std::min(input_.height - 1, endRow - 1 + input_.radius);
+  input_.firstLeftRow = std::max(0, input_.firstRightRow + lowestY_);
+  const int lastLeftRow = std::min(input_.height - 1, lastRightRow + highestY_);
+  arena_.execute([&] {
+    CopyPlanes(lastRightRow, lastLeftRow);
+    tbb::parallel_for(
+        tbb::blocked_range<int>(0, parts_, 1),
+        [this](const tbb::blocked_range<int>& parts) {
+          for (int part = parts.begin(); part < parts.end(); ++part) SweepPart(part);
+        },
+        tbb::simple_partitioner());
+  });
   heldRow_ = endRow - 1;
   blockFirst_ = firstRow;
   blockEnd_ = endRow;
@@ -222,19 +249,17 @@ void FastRowSearch::ComputeBlock(int firstRow) {
   secondsPerRow_ = spent.count() / (endRow - firstRow);
 }
 
-// The threads share the block by columns: each pixel is judged by one
-// thread only, so no thread's result needs merging with another's.
-void FastRowSearch::SweepBlock(int lastRightRow) {
+// Only the rows this block reads, so a search pays for the part of the
+// frame its area reaches, a block at a time.
+void FastRowSearch::CopyPlanes(int lastRightRow, int lastLeftRow) {
   const int tiles = (input_.width + kTileColumns - 1) / kTileColumns;
-#pragma omp parallel num_threads(threads_)
-  {
-#pragma omp for schedule(static)
-    for (int tile = 0; tile < tiles; ++tile)
-      CopyRightPlanes(Tile(state_.RightFrame, tile, input_.firstRightRow, lastRightRow), rightRows_,
-                      input_.radius);
-#pragma omp for schedule(dynamic, 1)
-    for (int part = 0; part < parts_; ++part) SweepPart(part);
-  }
+  tbb::parallel_for(0, tiles, [&](int tile) {
+    CopyRightPlanes(Tile(state_.RightFrame, tile, input_.firstRightRow, lastRightRow), rightRows_,
+                    input_.radius);
+    if (input_.firstLeftRow <= lastLeftRow)
+      CopyLeftPlanes(Tile(state_.LeftFrame, tile, input_.firstLeftRow, lastLeftRow),
+                     leftRows_ + kSweepPadding);
+  });
 }
 
 // Every group over one share of the block, then the share's choices.
@@ -305,8 +330,9 @@ bool FastEngineHandles(const SearchPlan& plan) {
   return 0 <= plan.radius && plan.radius <= kFastEngineMaxRadius;
 }
 
-std::unique_ptr<RowSearch> MakeFastRowSearch(WorkingState& state, const SearchPlan& plan, int threads) {
-  return std::make_unique<FastRowSearch>(state, plan, threads);
+std::unique_ptr<RowSearch> MakeFastRowSearch(WorkingState& state, const SearchPlan& plan,
+                                             const FastSearchSplit& split) {
+  return std::make_unique<FastRowSearch>(state, plan, split);
 }
 
 }  // namespace zorn

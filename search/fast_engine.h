@@ -14,9 +14,17 @@ inline constexpr int kFastEngineMaxRadius = 20;
 
 bool FastEngineHandles(const SearchPlan& plan);
 
+// How the engine divides its work.  Zero leaves a choice to the engine; the
+// offsets it finds are the same whatever is chosen.
+struct FastSearchSplit {
+  int threads = 0;    // SearchThreads(threads) work on each block
+  int blockRows = 0;  // rows worked out ahead at a time; 0: sized from the rate so far
+  int shares = 0;     // column shares of a block, taken by whichever thread is free
+};
+
 // The engine keeps its buffers in the working state's CostCache, so a search
 // allocates nothing; the cache must not be used by another search meanwhile.
-// threads <= 0 means every core.
-std::unique_ptr<RowSearch> MakeFastRowSearch(WorkingState& state, const SearchPlan& plan, int threads);
+std::unique_ptr<RowSearch> MakeFastRowSearch(WorkingState& state, const SearchPlan& plan,
+                                             const FastSearchSplit& split);
 
 }  // namespace zorn

@@ -111,7 +111,7 @@ class GroupSweep {
 
   CostRows Rows(int y) const {
     return {in_.right + static_cast<std::ptrdiff_t>(y - in_.firstRightRow) * 3 * kRightStride,
-            in_.left + static_cast<std::ptrdiff_t>(y + oy_) * 3 * kLeftStride + oxBase_};
+            in_.left + static_cast<std::ptrdiff_t>(y + oy_ - in_.firstLeftRow) * 3 * kLeftStride + oxBase_};
   }
 
   // |dG| + |dB - dG| + |dR - dG|, with the planes holding G, B - G and R - G;

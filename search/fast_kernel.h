@@ -26,10 +26,12 @@ struct SweepInput {
   int penalty = 0;
   int farX = 0, farY = 0, stepX = 1, stepY = 1;
   int countX = 0, countY = 0;
-  // Left frame as rows of three planes (green, blue - green, red - green),
-  // plane p of row y at left + (y * 3 + p) * kLeftStride; each plane holds
+  // Left frame rows firstLeftRow.. as rows of three planes (green, blue -
+  // green, red - green), plane p of row y at
+  // left + ((y - firstLeftRow) * 3 + p) * kLeftStride; each plane holds
   // kSweepPadding readable elements before column 0 and after column W - 1.
   const std::int16_t* left = nullptr;
+  int firstLeftRow = 0;
   // Right frame rows firstRightRow.. as the same three planes, one RightWord
   // per pixel, plane p of row y at right + ((y - firstRightRow) * 3 + p) * kRightStride.
   const std::int32_t* right = nullptr;

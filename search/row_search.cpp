@@ -21,7 +21,7 @@ class LiteralRowSearch final : public RowSearch {
 
 std::unique_ptr<RowSearch> MakeRowSearch(WorkingState& state, const SearchPlan& plan, Engine engine,
                                          int threads) {
-  if (engine == Engine::Fast && FastEngineHandles(plan)) return MakeFastRowSearch(state, plan, threads);
+  if (engine == Engine::Fast && FastEngineHandles(plan)) return MakeFastRowSearch(state, plan, {threads});
   return std::make_unique<LiteralRowSearch>(state, plan);
 }
 

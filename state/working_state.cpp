@@ -1,5 +1,8 @@
 #include "state/working_state.h"
 
+#include <sys/mman.h>
+
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
@@ -7,9 +10,27 @@ namespace zorn {
 
 void FreeDeleter::operator()(void* p) const noexcept { std::free(p); }
 
+namespace {
+
+// The arrays are touched a page at a time as frames come in and searches
+// run; in 2 MiB pages that is a few dozen faults instead of tens of
+// thousands.  Only whole huge pages inside the block are asked for, so the
+// block stays the allocator's to free; where the kernel declines, nothing
+// changes.
+void AskForHugePages(void* p, std::size_t bytes) {
+  constexpr std::uintptr_t kHugePage = std::uintptr_t{1} << 21;
+  const auto begin = reinterpret_cast<std::uintptr_t>(p);
+  const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t end = (begin + bytes) & ~(kHugePage - 1);
+  if (first < end) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+}
+
+}  // namespace
+
 void* AllocateZeroed(std::size_t count, std::size_t size) {
   void* p = std::calloc(count == 0 ? 1 : count, size);
   if (p == nullptr) throw std::bad_alloc();
+  AskForHugePages(p, (count == 0 ? 1 : count) * size);
   return p;
 }
 

@@ -8,9 +8,9 @@ BUILD="${ZORN_BUILD_DIR:-$ROOT/build}"
 
 PACKAGES=(cmake g++ ninja-build pkg-config python3
   qt6-base-dev libxkbcommon-dev qt6-translations-l10n locales-all qt6-image-formats-plugins
-  libgtest-dev libgmock-dev libbenchmark-dev libhwy-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libhwy-dev libtbb-dev
   xvfb xdotool imagemagick x11-utils
-  clang-14 libclang-rt-14-dev libomp-14-dev
+  clang-14 libclang-rt-14-dev
   slurm-wlm munge time
   dpkg-dev file help2man lintian appstream desktop-file-utils)
 

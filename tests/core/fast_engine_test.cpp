@@ -22,17 +22,30 @@ using test::Uniform;
 
 // Every row of one whole search, row after row, as the depth search asks them
 // (or only every `every`-th row); the carried offset runs through all of them.
-std::vector<Offset> Search(WorkingState& state, int radius, Engine engine, int threads = 2, int every = 1) {
-  SearchPlan plan;
-  plan.radius = radius;
-  auto rows = MakeRowSearch(state, plan, engine, threads);
+std::vector<Offset> Rows(RowSearch& rows, const WorkingState& state, const SearchPlan& plan, int every) {
   std::vector<Offset> all;
   std::vector<Offset> row(static_cast<std::size_t>(state.FrameWidth));
   for (int y = plan.FirstRow(); y <= plan.LastRow(state); y += every) {
-    rows->Row(y, row.data());
+    rows.Row(y, row.data());
     all.insert(all.end(), row.begin(), row.end());
   }
   return all;
+}
+
+SearchPlan PlanWithRadius(int radius) {
+  SearchPlan plan;
+  plan.radius = radius;
+  return plan;
+}
+
+std::vector<Offset> Search(WorkingState& state, int radius, Engine engine, int threads = 2, int every = 1) {
+  const SearchPlan plan = PlanWithRadius(radius);
+  return Rows(*MakeRowSearch(state, plan, engine, threads), state, plan, every);
+}
+
+std::vector<Offset> FastSearch(WorkingState& state, int radius, const FastSearchSplit& split) {
+  const SearchPlan plan = PlanWithRadius(radius);
+  return Rows(*MakeFastRowSearch(state, plan, split), state, plan, 1);
 }
 
 // The first differing pixel, for a readable failure.
@@ -46,8 +59,10 @@ std::string FirstDifference(const std::vector<Offset>& fast, const std::vector<O
 }
 
 // Runs the fast engine on every SIMD target this build carries, the plain
-// scalar one included, and on one and several threads.
-void ExpectSameAsLiteral(WorkingState& state, int radius, const std::string& label) {
+// scalar one included, on one and several threads, with blocks and shares as
+// the engine chooses them and as each of `splits` sets them.
+void ExpectSameAsLiteral(WorkingState& state, int radius, const std::string& label,
+                         const std::vector<FastSearchSplit>& splits = {}) {
   const std::vector<Offset> literal = Search(state, radius, Engine::Literal);
   for (const std::int64_t target : hwy::SupportedAndGeneratedTargets()) {
     hwy::SetSupportedTargetsForTest(target);
@@ -55,6 +70,12 @@ void ExpectSameAsLiteral(WorkingState& state, int radius, const std::string& lab
       const std::vector<Offset> fast = Search(state, radius, Engine::Fast, threads);
       EXPECT_TRUE(fast == literal) << label << " on " << hwy::TargetName(target) << ", " << threads
                                    << " threads: " << FirstDifference(fast, literal, state.FrameWidth);
+    }
+    for (const FastSearchSplit& split : splits) {
+      const std::vector<Offset> fast = FastSearch(state, radius, split);
+      EXPECT_TRUE(fast == literal) << label << " on " << hwy::TargetName(target) << ", " << split.threads
+                                   << " threads, blocks of " << split.blockRows << " rows, " << split.shares
+                                   << " shares: " << FirstDifference(fast, literal, state.FrameWidth);
     }
   }
   hwy::SetSupportedTargetsForTest(0);
@@ -172,6 +193,54 @@ TEST(FastEngine, GivesTheLiteralOffsetsOnRandomFrames) {
                         "round " + std::to_string(round) + " (" + std::to_string(width) + "x" +
                             std::to_string(height) + ", R " + std::to_string(radius) + ")");
   }
+}
+
+// Blocks of rows and shares of columns chosen by the test, so that block and
+// share boundaries fall on first rows, on rows whose displaced rows leave the
+// frame, on one-column shares and on shares narrower than a window.
+TEST(FastEngine, GivesTheLiteralOffsetsWhereverBlocksAndSharesStart) {
+  const std::vector<FastSearchSplit> splits = {
+      {1, 1, 1}, {2, 1, 5}, {3, 2, 4}, {2, 5, 3}, {3, 7, 1000}, {2, 64, 2},
+  };
+  struct SplitCase {
+    int width, height, radius;
+    Area area;
+    Offset shift;
+  };
+  const SplitCase cases[] = {
+      {23, 19, 0, {{-2, -3}, {4, 2}}, {1, -1}},
+      {41, 30, 3, {{6, 4}, {-9, -6}}, {-4, 2}},
+      {35, 24, 2, {{0, -14}, {3, -9}}, {1, -10}},
+      {44, 38, 13, {{-1, 1}, {2, -1}}, {1, 0}},
+  };
+  auto state = std::make_unique<WorkingState>();
+  std::uint32_t seed = 300;
+  for (const SplitCase& c : cases) {
+    const Picture left = test::NoisePicture(c.width, c.height, ++seed);
+    test::PutFrame(*state, true, left);
+    test::PutFrame(*state, false, TwoShifts(left, c.shift, ++seed));
+    SetArea(*state, c.area);
+    ExpectSameAsLiteral(
+        *state, c.radius,
+        std::to_string(c.width) + "x" + std::to_string(c.height) + ", R " + std::to_string(c.radius), splits);
+  }
+}
+
+// A frame of a real size: many blocks and shares of the engine's own choice,
+// and a flat stretch where the windows tie.
+TEST(FastEngine, GivesTheLiteralOffsetsOnARealSizeFrame) {
+  Picture left = test::NoisePicture(630, 480, 41);
+  for (int y = 200; y < 260; ++y)
+    for (int x = 100; x < 400; ++x) {
+      std::uint8_t* pixel = left.At(x, y);
+      pixel[0] = 40, pixel[1] = 120, pixel[2] = 200;
+    }
+  auto state = std::make_unique<WorkingState>();
+  test::PutFrame(*state, true, left);
+  test::PutFrame(*state, false, TwoShifts(left, {5, 1}, 42));
+  SetArea(*state, {{-3, -1}, {8, 1}});
+  for (int radius : {3, 13})
+    ExpectSameAsLiteral(*state, radius, "630x480, R " + std::to_string(radius), {{2, 0, 0}});
 }
 
 TEST(FastEngine, RowsAskedWithGapsCarryLikeTheLiteral) {
