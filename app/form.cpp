@@ -43,8 +43,8 @@ TForm1::TForm1(zorn::UiSeam& seam, QWidget* parent)
   Label1->setText(Label1->text() + QStringLiteral(" >< "));
   Label1->setText(Label1->text() + QString::number(MaxFrameHeight));
   Label1->setText(Label1->text() + QStringLiteral(" .bmp"));
-  FrameWidth = 320;
-  FrameHeight = 240;
+  FrameWidth = zorn::kStartupWidth;
+  FrameHeight = zorn::kStartupHeight;
   zorn::SetupDepthBitmap(*this, FrameWidth, FrameHeight);
   LeftScale = 1.0f;
   RightScale = 1.0f;

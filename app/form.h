@@ -10,10 +10,10 @@
 #include <memory>
 
 #include "app/ui_seam.h"
+#include "files/bmp_reader.h"
 #include "frames/frame_store.h"
 #include "frames/view_math.h"
 #include "search/depth_search.h"
-#include "state/progress.h"
 #include "state/working_state.h"
 
 class QFrame;
@@ -260,11 +260,8 @@ class TForm1 : public QWidget, public zorn::WorkingState {
   void ConnectEvents();
   void ResetCrosshair(QLabel* crosshair, QLineEdit* aimX, QLineEdit* aimY);
 
-  struct LoadedSize {
-    int width;
-    int height;
-  };
-  void TakeFrame(int which, zorn::BmpReader& reader);
+  class DepthLoadGlue;
+  void TakeFrame(int which, zorn::FrameSource& source);
   void ShowLeftFrame();
   void ShowRightFrame();
   void ResetRightAim();
@@ -276,14 +273,9 @@ class TForm1 : public QWidget, public zorn::WorkingState {
   QImage FrameImage(zorn::Side which) const;
   void ShowOffsetDepth();
   bool InsideFrame(int x, int y) const;
-  bool RefuseSearch(zorn::SearchVerdict verdict);
-  void SearchRows(const zorn::SearchPlan& plan);
+  void ShowSearchRefusal(const std::string& text);
   void ShowSaveRefusal(const QString& text);
-  void TakePictureWithDepth(zorn::BmpReader& reader, bool withDepth, LoadedSize old, int brightness);
-  void TakeDepthMap(zorn::BmpReader& reader, LoadedSize old, int brightness);
   void ShowNewDepthSize(const QImage& picture);
-  void FitContrast(int largest);
-  void RenderLoadedDepth(int brightness, const zorn::RowPump& pump);
 
   zorn::UiSeam& seam_;
   int longOperations_ = 0;

@@ -17,6 +17,8 @@
 #include "app/glyphs.h"
 #include "app/scroll_box.h"
 #include "app/stretch_image.h"
+#include "search/search_area.h"
+#include "view/depth_render.h"
 
 using zorn::HintShown;
 
@@ -252,9 +254,9 @@ void TForm1::BuildAimOffset() {
 }
 
 void TForm1::BuildRadius() {
-  CSpinEdit2 = MakeSpinEdit(GroupBox2, QRect(8, 40, 41, 22), 3);
-  CSpinEdit2->SetMinValue(0);
-  CSpinEdit2->SetMaxValue(20);
+  CSpinEdit2 = MakeSpinEdit(GroupBox2, QRect(8, 40, 41, 22), zorn::kDefaultRadius);
+  CSpinEdit2->SetMinValue(zorn::kMinRadius);
+  CSpinEdit2->SetMaxValue(zorn::kMaxRadius);
   Image7 = new QLabel(GroupBox2);
   Image7->setGeometry(56, 16, 145, 81);
   Image7->setAlignment(Qt::AlignCenter);
@@ -281,7 +283,7 @@ void TForm1::BuildDepthTab() {
   Label16 = MakeLabel(tab, QPoint(40, 72), QStringLiteral("Яркость"));
   ScrollBar1 = MakeScrollBar(tab, QRect(8, 88, 105, 17), 0, 100, 100);
   Label21 = MakeLabel(tab, QPoint(168, 72), QStringLiteral("Контраст"));
-  ScrollBar2 = MakeScrollBar(tab, QRect(144, 88, 97, 17), 1, 100, 1);
+  ScrollBar2 = MakeScrollBar(tab, QRect(144, 88, 97, 17), zorn::kMinContrast, zorn::kMaxContrast, 1);
   GroupBox6 = MakeGroupBox(tab, QRect(8, 112, 233, 217), QStringLiteral("Отображение"));
   GroupBox9 = MakeGroupBox(tab, QRect(8, 336, 233, 137), QStringLiteral("Настройки записи"));
   CGauge2 = MakeGauge(tab, QRect(0, 480, 241, 17));

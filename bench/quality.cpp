@@ -46,9 +46,7 @@ std::vector<std::uint8_t> ReadPgm(const fs::path& path, int& width, int& height)
 bool LoadFrame(zorn::WorkingState& state, const fs::path& path, zorn::Side side) {
   zorn::BmpReader reader;
   if (reader.Open(path.string()) != zorn::BmpReader::Status::Ok) return false;
-  state.FrameWidth = reader.Width();
-  state.FrameHeight = reader.Height();
-  zorn::ReadFrameRows(state, reader, side, [](int) {});
+  zorn::TakeFrame(state, reader, side, {});
   return true;
 }
 
@@ -57,9 +55,7 @@ void Search(zorn::WorkingState& state, const Scene& scene, int radius) {
   state.NearX = scene.nearX;
   state.FarY = state.NearY = 0;
   zorn::SetSteps(state);
-  const zorn::SearchPlan plan = zorn::PlanSearch(zorn::SearchLength(state), 0, radius);
-  zorn::DepthSearch search(state, plan, zorn::Engine::Fast, 0);
-  for (int y = plan.FirstRow(); y <= plan.LastRow(state); ++y) search.SearchRow(y);
+  zorn::SearchRows(state, zorn::PlanSearch(state, 0, radius), zorn::Engine::Fast, 0);
 }
 
 double BadShare(const zorn::WorkingState& state, const Scene& scene, const fs::path& dir) {
@@ -94,7 +90,7 @@ int main(int argc, char* argv[]) {
     if (!LoadFrame(state, dir / "left.bmp", zorn::Side::Left) ||
         !LoadFrame(state, dir / "right.bmp", zorn::Side::Right))
       continue;
-    zorn::SetupDepthBitmap(state, state.FrameWidth, state.FrameHeight);
+    zorn::ClearDepthMap(state, {});
     std::printf("| %s |", scene.name);
     for (int radius : {2, 3, 5}) {
       Search(state, scene, radius);

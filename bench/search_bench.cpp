@@ -34,8 +34,9 @@ bool ReadPicture(const std::filesystem::path& file, std::vector<std::uint8_t>& b
   if (reader.Open(file.string()) != BmpReader::Status::Ok) return false;
   width = reader.Width();
   height = reader.Height();
-  bgr.resize(reader.RowBytes() * height);
-  for (int y = 0; y < height; ++y) reader.ReadRow(&bgr[reader.RowBytes() * y]);
+  const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
+  bgr.resize(rowBytes * height);
+  for (int y = 0; y < height; ++y) reader.ReadRow(&bgr[rowBytes * y]);
   return true;
 }
 
@@ -48,7 +49,7 @@ bool LoadScene(WorkingState& state, const std::string& scene, int width = 0, int
     return false;
   state.FrameWidth = width > 0 ? width : w;
   state.FrameHeight = height > 0 ? height : h;
-  const std::size_t rowBytes = BmpReader::RowBytesFor(w);
+  const std::size_t rowBytes = static_cast<std::size_t>(w) * 3;
   for (int side = 0; side < 2; ++side)
     for (int x = 0; x < state.FrameWidth; ++x)
       for (int y = 0; y < state.FrameHeight; ++y) {

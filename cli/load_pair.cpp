@@ -19,23 +19,12 @@ void Open(BmpReader& reader, const std::string& file) {
   if (reader.Open(file) != BmpReader::Status::Ok) Refuse(file, reader.Reason());
 }
 
-void TakeFrame(WorkingState& state, BmpReader& reader, Side which) {
-  state.FrameWidth = reader.Width();
-  state.FrameHeight = reader.Height();
-  ReadFrameRows(state, reader, which, [](int) {});
-}
-
-void ClearDepthMap(WorkingState& state) {
-  SetupDepthBitmap(state, state.FrameWidth, state.FrameHeight);
-  ClearDepthRows(state, 0, state.FrameHeight);
-}
-
 }  // namespace
 
 void LoadPair(WorkingState& state, const std::string& leftFile, const std::string& rightFile) {
   BmpReader left;
   Open(left, leftFile);
-  TakeFrame(state, left, Side::Left);
+  TakeFrame(state, left, Side::Left, {});
 
   BmpReader right;
   Open(right, rightFile);
@@ -43,8 +32,8 @@ void LoadPair(WorkingState& state, const std::string& leftFile, const std::strin
     Refuse(rightFile, "размер " + SizeText(right.Width(), right.Height()) +
                           " не совпадает с размером левого кадра " +
                           SizeText(state.FrameWidth, state.FrameHeight));
-  TakeFrame(state, right, Side::Right);
-  ClearDepthMap(state);
+  TakeFrame(state, right, Side::Right, {});
+  ClearDepthMap(state, {});
 }
 
 }  // namespace zorn::cli

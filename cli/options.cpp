@@ -210,7 +210,7 @@ Offset ParseOffset(const std::string& text) {
   throw ConvertError("ожидаются два целых числа через запятую (X,Y), а задано «" + text + "»");
 }
 
-int ParseRadius(const std::string& text) { return ParseIntegerIn(text, 0, kLargestRadius); }
+int ParseRadius(const std::string& text) { return ParseIntegerIn(text, kMinRadius, kMaxRadius); }
 
 int ParseWidth(const std::string& text) { return ParseIntegerIn(text, 1, INT_MAX); }
 

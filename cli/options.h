@@ -11,9 +11,6 @@
 
 namespace zorn::cli {
 
-inline constexpr int kDefaultRadius = 3;
-inline constexpr int kLargestRadius = 20;
-
 struct CliOptions {
   std::string left;
   std::string right;

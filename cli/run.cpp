@@ -24,14 +24,12 @@ SearchPlan PlanFor(WorkingState& state, const CliOptions& options) {
   state.NearX = options.near.x;
   state.NearY = options.near.y;
   SetSteps(state);
-  const int length = SearchLength(state);
-  const SearchVerdict verdict = JudgeSearchLength(length);
-  if (verdict != SearchVerdict::Accepted)
-    throw CliError(kSearchRefused,
-                   std::string(verdict == SearchVerdict::TooLong ? kTooLongMessage : kEmptyMessage) +
-                       " (дальнее " + OffsetText(options.far) + ", ближнее " + OffsetText(options.near) +
-                       ", длина " + std::to_string(length) + ")");
-  return PlanSearch(length, 0, options.radius);
+  SearchPlan plan = PlanSearch(state, 0, options.radius);
+  if (!plan.refusal.empty())
+    throw CliError(kSearchRefused, plan.refusal + " (дальнее " + OffsetText(options.far) + ", ближнее " +
+                                       OffsetText(options.near) + ", длина " + std::to_string(plan.length) +
+                                       ")");
+  return plan;
 }
 
 struct Output {
@@ -68,14 +66,10 @@ SearchSummary Search(WorkingState& state, const SearchPlan& plan, const CliOptio
   const int last = plan.LastRow(state);
   ProgressBar progress(showProgress, last - first + 1, "строк");
   const auto start = std::chrono::steady_clock::now();
-  DepthSearch search(state, plan, options.engine, options.threads);
-  for (int y = first; y <= last; ++y) {
-    progress.Update(y - first);
-    search.SearchRow(y);
-  }
+  summary.rowsSearched =
+      SearchRows(state, plan, options.engine, options.threads, [&](int y) { progress.Update(y - first); });
   summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   progress.Finish();
-  summary.rowsSearched = std::max(0, last - first + 1);
   return summary;
 }
 

@@ -3,17 +3,16 @@
 #include <climits>
 
 #include "files/atomic_file.h"
+#include "files/bmp_layout.h"
 
 namespace zorn {
 namespace {
 
-constexpr std::int64_t kHeaderBytes = 54;
-constexpr std::int64_t kTrailerHead = 10;
-constexpr std::uint8_t kMarker[] = {'3', 'D', '_', 'f', 'i', 'l', 'e'};
+using bmp::kHeaderBytes;
 
 std::int64_t FileBytes(const OutputSize& size, ExportMode mode) {
   const std::int64_t trailer =
-      mode == ExportMode::Picture3D ? kTrailerHead + std::int64_t{size.width} * size.height : 0;
+      mode == ExportMode::Picture3D ? bmp::kTrailerHeadBytes + std::int64_t{size.width} * size.height : 0;
   return kHeaderBytes + size.pixelBytes() + trailer;
 }
 
@@ -37,9 +36,11 @@ class HeaderWriter {
 void WriteHeader(WorkingState& state, AtomicFile& file, const OutputSize& size) {
   HeaderWriter out(state, file);
   const auto imageBytes = static_cast<std::uint32_t>(size.pixelBytes());
-  out.Bytes({'B', 'M'});
+  out.Bytes({bmp::kSignature[0], bmp::kSignature[1]});
   out.Value(static_cast<std::uint32_t>(kHeaderBytes) + imageBytes);
-  out.Bytes({0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0});
+  out.Bytes({0, 0, 0, 0});
+  out.Value(static_cast<std::uint32_t>(kHeaderBytes));  // the pixels follow the header
+  out.Bytes({40, 0, 0, 0});
   out.Value(static_cast<std::uint32_t>(size.width));
   out.Value(static_cast<std::uint32_t>(size.height));
   out.Bytes({1, 0, 24, 0, 0, 0, 0, 0});
@@ -93,8 +94,8 @@ void WritePicture(WorkingState& state, ExportMode mode, const Resampling& rs, At
 }
 
 void WriteTrailer(WorkingState& state, const Resampling& rs, AtomicFile& file, ExportHooks& hooks) {
-  file.Write(kMarker, sizeof kMarker);
-  file.Put(1);
+  file.Write(reinterpret_cast<const std::uint8_t*>(bmp::kTrailerMarker), sizeof bmp::kTrailerMarker);
+  file.Put(bmp::kTrailerFormat);
   file.Put(static_cast<std::uint8_t>(hooks.MaxDepth()));
   const int scale = state.FrameWidth / rs.size.width;
   file.Put(static_cast<std::uint8_t>(scale == 0 ? 1 : scale));
@@ -112,7 +113,7 @@ OutputSize OutputSizeFor(const WorkingState& state, int width) {
   OutputSize size;
   size.width = width;
   size.height = state.FrameHeight * width / state.FrameWidth;
-  size.rowBytes = (std::int64_t{width} * 3 + 3) / 4 * 4;
+  size.rowBytes = bmp::RowBytes(width);
   return size;
 }
 

@@ -6,16 +6,16 @@
 #include <cerrno>
 #include <cstring>
 
+#include "files/bmp_layout.h"
 #include "state/errors.h"
 #include "state/working_state.h"
 
 namespace zorn {
 namespace {
 
-constexpr long long kHeaderBytes = 54;
+using bmp::kHeaderBytes;
+using bmp::kTrailerHeadBytes;
 constexpr std::size_t kStreamBuffer = 1 << 20;
-constexpr char kMarker[] = "3D_file";
-constexpr long long kTrailerHead = 10;  // marker, format, maximum depth, scale
 
 std::int32_t Int32At(const std::uint8_t* b) {
   const std::uint32_t v =
@@ -53,8 +53,9 @@ BmpReader::Status BmpReader::Open(const std::string& path) {
   std::uint8_t header[kHeaderBytes];
   if (fileSize_ < kHeaderBytes || !ReadAt(0, header, sizeof header))
     return Refuse("файл слишком короткий для заголовка BMP (" + std::to_string(fileSize_) +
-                  " байт, нужно не меньше 54)");
-  if (header[0] != 'B' || header[1] != 'M') return Refuse("это не файл BMP (нет подписи «BM»)");
+                  " байт, нужно не меньше " + std::to_string(kHeaderBytes) + ")");
+  if (std::memcmp(header, bmp::kSignature, sizeof bmp::kSignature) != 0)
+    return Refuse("это не файл BMP (нет подписи «BM»)");
 
   const std::int32_t infoSize = Int32At(header + 14);
   const int bitCount = UInt16At(header + 28);
@@ -88,44 +89,50 @@ BmpReader::Status BmpReader::Open(const std::string& path) {
   return Status::Ok;
 }
 
-long long BmpReader::TrailerOffset() const {
-  return dataOffset_ + static_cast<long long>(RowBytes()) * height_;
-}
+long long BmpReader::TrailerOffset() const { return dataOffset_ + bmp::RowBytes(width_) * height_; }
 
 bool BmpReader::ReadAt(long long offset, std::uint8_t* bytes, std::size_t count) {
   return std::fseek(file_.get(), static_cast<long>(offset), SEEK_SET) == 0 &&
          std::fread(bytes, 1, count, file_.get()) == count;
 }
 
-void BmpReader::ReadRow(std::uint8_t* row) {
+void BmpReader::ReadRow(std::uint8_t* bgr) {
   // Open() has checked that every row is in the file; a read that still comes
   // up short (the file shrank meanwhile) leaves zeros rather than garbage.
-  const std::size_t got = std::fread(row, 1, RowBytes(), file_.get());
-  if (got < RowBytes()) std::memset(row + got, 0, RowBytes() - got);
+  const std::size_t pixelBytes = static_cast<std::size_t>(width_) * 3;
+  const std::size_t got = std::fread(bgr, 1, pixelBytes, file_.get());
+  if (got < pixelBytes) {
+    std::memset(bgr + got, 0, pixelBytes - got);
+    return;
+  }
+  const auto paddingBytes = static_cast<std::size_t>(bmp::RowBytes(width_)) - pixelBytes;
+  for (std::size_t i = 0; i < paddingBytes; ++i) std::getc(file_.get());
 }
 
 BmpReader::Trailer BmpReader::ProbeTrailer() {
   const long long here = std::ftell(file_.get());
   const long long at = TrailerOffset();
-  std::uint8_t head[kTrailerHead];
+  std::uint8_t head[kTrailerHeadBytes];
   Trailer result = Trailer::None;
   // A marker cut short is simply no marker: the picture alone is taken.
   const long long available = fileSize_ - at;
-  const std::size_t headBytes = static_cast<std::size_t>(std::min(available, kTrailerHead));
-  if (headBytes >= 8 && ReadAt(at, head, headBytes) && std::memcmp(head, kMarker, 7) == 0 && head[7] == 1) {
+  const std::size_t headBytes = static_cast<std::size_t>(std::min(available, kTrailerHeadBytes));
+  if (headBytes > sizeof bmp::kTrailerMarker && ReadAt(at, head, headBytes) &&
+      std::memcmp(head, bmp::kTrailerMarker, sizeof bmp::kTrailerMarker) == 0 &&
+      head[sizeof bmp::kTrailerMarker] == bmp::kTrailerFormat) {
     const long long samples = static_cast<long long>(width_) * height_;
-    result = available >= kTrailerHead + samples ? Trailer::Valid : Trailer::Truncated;
+    result = available >= kTrailerHeadBytes + samples ? Trailer::Valid : Trailer::Truncated;
   }
   std::fseek(file_.get(), static_cast<long>(here), SEEK_SET);
   if (result == Trailer::Truncated)
     reason_ = "глубина в файле 3Dbmp обрывается: нужно " +
               std::to_string(static_cast<long long>(width_) * height_) + " байт глубины, а есть " +
-              std::to_string(std::max(0LL, available - kTrailerHead));
+              std::to_string(std::max(0LL, available - kTrailerHeadBytes));
   return result;
 }
 
 void BmpReader::SeekSamples() {
-  std::fseek(file_.get(), static_cast<long>(TrailerOffset() + kTrailerHead), SEEK_SET);
+  std::fseek(file_.get(), static_cast<long>(TrailerOffset() + kTrailerHeadBytes), SEEK_SET);
 }
 
 void BmpReader::ReadSamples(std::uint8_t* samples, std::size_t count) {

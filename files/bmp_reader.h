@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "frames/frame_source.h"
+
 namespace zorn {
 
 // "размер W × H больше наибольшего принимаемого 2048 × 1536"
 std::string TooLargeReason(long long width, long long height);
 
-class BmpReader {
+class BmpReader final : public FrameSource {
  public:
   enum class Status {
     Ok,        // every row is there; read on
@@ -30,14 +32,10 @@ class BmpReader {
   Status Open(const std::string& path);
   const std::string& Reason() const { return reason_; }
 
-  int Width() const { return width_; }
-  int Height() const { return height_; }
-  // Bytes of one stored row: three per pixel, padded to a multiple of four.
-  std::size_t RowBytes() const { return RowBytesFor(width_); }
-  static std::size_t RowBytesFor(int width) { return (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4; }
-
-  // Reads the next row, bottom row first, padding included.
-  void ReadRow(std::uint8_t* row);
+  int Width() const override { return width_; }
+  int Height() const override { return height_; }
+  // Reads the next row, bottom row first; the padding is passed over.
+  void ReadRow(std::uint8_t* bgr) override;
 
   // Looks for the depth trailer behind the last row without moving on.
   Trailer ProbeTrailer();

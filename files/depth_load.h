@@ -1,5 +1,6 @@
 #pragma once
-// Taking depth maps from files into the working state.
+// Taking a picture with depth (3Dbmp) or a depth map from a file into the
+// working state.
 
 #include "files/bmp_reader.h"
 #include "state/progress.h"
@@ -7,16 +8,38 @@
 
 namespace zorn {
 
-// Reads the depth samples of a valid 3Dbmp trailer into DepthMap, calling
-// pump(y) before each row; returns the largest sample.
-int ReadDepthSamples(WorkingState& state, BmpReader& reader, const RowPump& pump);
+// What a loader asks of its caller while it works.
+class DepthLoadHooks {
+ public:
+  virtual ~DepthLoadHooks() = default;
+  // Once the file is accepted, before anything is taken: the positions that
+  // Progress will report run from 0 to `last`.
+  virtual void Begin(int last) = 0;
+  // Called before each row of each pass.
+  virtual void Progress(int position) = 0;
+  // The picture is in the right frame (3Dbmp only).  With sizeChanged the
+  // frame size is new and the depth picture has been set up again, black.
+  virtual void PictureTaken(bool sizeChanged) = 0;
+  // The depths are in DepthMap, the largest of them `largest`; with a
+  // fittedContrast other than 0 the contrast is to become that.  Returns the
+  // contrast to paint the depths with.
+  virtual int DepthTaken(int largest, bool sizeChanged, int fittedContrast) = 0;
+};
 
-// Reads the blue byte of every pixel of an opened file into DepthMap;
-// returns the largest.
-int ReadBlueAsDepth(WorkingState& state, BmpReader& reader, const RowPump& pump);
+enum class DepthLoad {
+  Refused,          // nothing was taken; the reader's Reason() says why
+  PictureOnly,      // no depth trailer: the picture alone became the right frame
+  PictureAndDepth,  // the depths are taken and painted as well
+};
 
-// The contrast that spreads depths up to `largest` over the grey range, or
-// nothing when every depth is 0.
-inline int FittedContrast(int largest) { return largest > 0 ? 255 / largest : 0; }
+// A 3Dbmp from an opened reader: the picture becomes the right frame and the
+// trailer's depths the depth map, painted with `brightness`.  Without a
+// trailer the picture alone is taken; a trailer cut short refuses the file
+// before anything is taken.
+DepthLoad TakePictureWithDepth(WorkingState& state, BmpReader& reader, int brightness, DepthLoadHooks& hooks);
+
+// A depth map from an opened reader: the blue byte of every pixel becomes
+// its depth, painted with `brightness`.
+void TakeDepthMap(WorkingState& state, BmpReader& reader, int brightness, DepthLoadHooks& hooks);
 
 }  // namespace zorn

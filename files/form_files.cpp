@@ -16,7 +16,6 @@
 #include "frames/frame_store.h"
 #include "frames/view_math.h"
 #include "state/errors.h"
-#include "view/depth_render.h"
 
 namespace {
 
@@ -33,6 +32,36 @@ class FormExportHooks final : public zorn::ExportHooks {
 };
 
 }  // namespace
+
+// The loaders' view of the window: the gauge, the right and depth views,
+// Edit15 and the contrast scroll bar.
+class TForm1::DepthLoadGlue final : public zorn::DepthLoadHooks {
+ public:
+  explicit DepthLoadGlue(TForm1& form) : form_(form) {}
+  void Begin(int last) override {
+    form_.CGauge2->SetMinValue(0);
+    form_.CGauge2->SetMaxValue(last);
+  }
+  void Progress(int position) override { form_.PumpProgress(form_.CGauge2, position, 100); }
+  void PictureTaken(bool sizeChanged) override {
+    form_.Image2->SetPicture(form_.FrameImage(zorn::Side::Right));
+    form_.RightScale = zorn::FitScale(form_.FrameWidth);
+    form_.FitPicture(form_.RightView());
+    if (sizeChanged) form_.ShowNewDepthSize(form_.Image2->Picture());
+    depthViewShown_ = true;
+  }
+  // Setting the scroll bar repaints the depth picture through its handler.
+  int DepthTaken(int largest, bool sizeChanged, int fittedContrast) override {
+    form_.Edit15->setText(QString::number(largest));
+    if (sizeChanged && !depthViewShown_) form_.ShowNewDepthSize(QImage());
+    if (fittedContrast != 0) form_.ScrollBar2->setValue(fittedContrast);
+    return form_.ScrollBar2->value();
+  }
+
+ private:
+  TForm1& form_;
+  bool depthViewShown_ = false;
+};
 
 void TForm1::Button14Click() {
   if (SaveDialog1->Execute()) SaveBmp(1);
@@ -76,41 +105,19 @@ void TForm1::Button18Click() {
   if (!OpenDialog1->Execute()) return;
   LongOperation operation(*this);
   const int brightness = BrightnessOffset();
-  const LoadedSize old{FrameWidth, FrameHeight};
   zorn::BmpReader reader;
   const auto status = OpenChosenFile(reader);
   if (status == zorn::BmpReader::Status::Refused) return;
   if (status == zorn::BmpReader::Status::Ok) {
-    const auto trailer = reader.ProbeTrailer();
-    if (trailer == zorn::BmpReader::Trailer::Truncated)
-      return ShowLoadRefusal(Edit1->text(), reader.Reason());
-    TakePictureWithDepth(reader, trailer == zorn::BmpReader::Trailer::Valid, old, brightness);
+    DepthLoadGlue glue(*this);
+    const auto loaded = zorn::TakePictureWithDepth(*this, reader, brightness, glue);
+    if (loaded == zorn::DepthLoad::Refused) return ShowLoadRefusal(Edit1->text(), reader.Reason());
+    if (loaded == zorn::DepthLoad::PictureAndDepth) ShowDepthPicture();
+    CGauge2->SetProgress(0);
   }
   ShowFrameSize(Label18);
   CSpinEdit6->SetValue(FrameWidth);
   if (status == zorn::BmpReader::Status::TooLarge) ShowLoadRefusal(Edit1->text(), reader.Reason());
-}
-
-void TForm1::TakePictureWithDepth(zorn::BmpReader& reader, bool withDepth, LoadedSize old, int brightness) {
-  FrameWidth = reader.Width();
-  FrameHeight = reader.Height();
-  CGauge2->SetMinValue(0);
-  CGauge2->SetMaxValue(FrameHeight);
-  const int third = FrameHeight / 3;
-  zorn::ReadFrameRows(*this, reader, zorn::Side::Right, [&](int y) { PumpProgress(CGauge2, y / 3, 100); });
-  Image2->SetPicture(FrameImage(zorn::Side::Right));
-  RightScale = zorn::FitScale(FrameWidth);
-  FitPicture(RightView());
-  const bool sizeChanged = old.width != FrameWidth || old.height != FrameHeight;
-  if (sizeChanged) ShowNewDepthSize(Image2->Picture());
-  if (withDepth) {
-    const int largest =
-        zorn::ReadDepthSamples(*this, reader, [&](int y) { PumpProgress(CGauge2, y / 3 + third, 100); });
-    Edit15->setText(QString::number(largest));
-    if (sizeChanged) FitContrast(largest);
-    RenderLoadedDepth(brightness, [&](int y) { PumpProgress(CGauge2, y / 3 + 2 * FrameHeight / 3, 100); });
-  }
-  CGauge2->SetProgress(0);
 }
 
 // A depth map: the blue byte of every pixel is its depth.
@@ -119,27 +126,18 @@ void TForm1::Button19Click() {
   if (!OpenDialog1->Execute()) return;
   StartProgressTiming();
   const int brightness = BrightnessOffset();
-  const LoadedSize old{FrameWidth, FrameHeight};
   zorn::BmpReader reader;
   const auto status = OpenChosenFile(reader);
   if (status == zorn::BmpReader::Status::Refused) return;
-  if (status == zorn::BmpReader::Status::Ok) TakeDepthMap(reader, old, brightness);
+  if (status == zorn::BmpReader::Status::Ok) {
+    DepthLoadGlue glue(*this);
+    zorn::TakeDepthMap(*this, reader, brightness, glue);
+    ShowDepthPicture();
+  }
   CGauge2->SetProgress(0);
   ShowFrameSize(Label18);
   CSpinEdit6->SetValue(FrameWidth);
   if (status == zorn::BmpReader::Status::TooLarge) ShowLoadRefusal(Edit1->text(), reader.Reason());
-}
-
-void TForm1::TakeDepthMap(zorn::BmpReader& reader, LoadedSize old, int brightness) {
-  FrameWidth = reader.Width();
-  FrameHeight = reader.Height();
-  CGauge2->SetMinValue(0);
-  CGauge2->SetMaxValue(FrameHeight);
-  const int largest = zorn::ReadBlueAsDepth(*this, reader, [&](int y) { PumpProgress(CGauge2, y / 2, 100); });
-  Edit15->setText(QString::number(largest));
-  if (old.width != FrameWidth || old.height != FrameHeight) ShowNewDepthSize(QImage());
-  FitContrast(largest);
-  RenderLoadedDepth(brightness, [&](int y) { PumpProgress(CGauge2, y / 2 + FrameHeight / 2, 100); });
 }
 
 // A depth picture of a new size: black, fitted to 640 pixels, and the right
@@ -147,23 +145,8 @@ void TForm1::TakeDepthMap(zorn::BmpReader& reader, LoadedSize old, int brightnes
 // none the new black depth picture (a copy: the pixels it would share are
 // freed by the next set-up); the render pass paints over it either way.
 void TForm1::ShowNewDepthSize(const QImage& picture) {
-  zorn::SetupDepthBitmap(*this, FrameWidth, FrameHeight);
   Image5->SetPicture(picture.isNull() ? DepthImage().copy() : picture);
   DepthScale = zorn::FitScale(FrameWidth);
   FitPicture(DepthView());
   ResetRightAim();
-}
-
-// With every depth 0 there is no contrast to fit; the user's stays.
-void TForm1::FitContrast(int largest) {
-  if (const int contrast = zorn::FittedContrast(largest)) ScrollBar2->setValue(contrast);
-}
-
-void TForm1::RenderLoadedDepth(int brightness, const zorn::RowPump& pump) {
-  const int contrast = ScrollBar2->value();
-  for (int y = 0; y < FrameHeight; ++y) {
-    pump(y);
-    zorn::RenderDepthRow(*this, y, brightness, contrast);
-  }
-  ShowDepthPicture();
 }

@@ -159,12 +159,7 @@ bool NamedJps(const std::string& path) {
 // The BMP's rows as a picture, for splitting; the reader has checked them all.
 QImage BmpPicture(BmpReader& reader) {
   QImage picture(reader.Width(), reader.Height(), QImage::Format_BGR888);
-  std::vector<std::uint8_t> row(reader.RowBytes());
-  for (int y = 0; y < reader.Height(); ++y) {
-    reader.ReadRow(row.data());
-    std::copy_n(row.data(), static_cast<std::size_t>(reader.Width()) * 3,
-                picture.scanLine(reader.Height() - 1 - y));
-  }
+  for (int y = 0; y < reader.Height(); ++y) reader.ReadRow(picture.scanLine(reader.Height() - 1 - y));
   return picture;
 }
 

@@ -1,7 +1,6 @@
 #include "frames/frame_store.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace zorn {
 namespace {
@@ -10,11 +9,23 @@ namespace {
 // time turns a write per pixel with a 9 KiB stride into short runs.
 constexpr int kBandRows = 32;
 
+// Calls work(first, count) for each band of rows of the frame, after pump(y)
+// for each of its rows.
+template <typename Work>
+void ForEachBand(const WorkingState& state, const RowPump& pump, Work work) {
+  for (int first = 0; first < state.FrameHeight; first += kBandRows) {
+    const int count = std::min(kBandRows, state.FrameHeight - first);
+    if (pump)
+      for (int y = first; y < first + count; ++y) pump(y);
+    work(first, count);
+  }
+}
+
 std::int16_t* FrameOf(WorkingState& state, Side which) {
   return which == Side::Left ? state.LeftFrame.get() : state.RightFrame.get();
 }
 
-// Stores `count` file rows (bottom row first, `rowBytes` apart) as frame rows
+// Stores `count` rows (bottom row first, `rowBytes` apart) as frame rows
 // first .. first + count - 1.
 void StoreBand(WorkingState& state, Side which, int first, int count, const std::uint8_t* rows,
                std::size_t rowBytes) {
@@ -27,25 +38,36 @@ void StoreBand(WorkingState& state, Side which, int first, int count, const std:
   }
 }
 
-}  // namespace
-
-void ReadFrameRows(WorkingState& state, BmpReader& reader, Side which, const RowPump& pump) {
-  const std::size_t rowBytes = reader.RowBytes();
-  std::vector<std::uint8_t> band(rowBytes * kBandRows);
-  for (int first = 0; first < state.FrameHeight; first += kBandRows) {
-    const int count = std::min(kBandRows, state.FrameHeight - first);
-    for (int r = 0; r < count; ++r) {
-      pump(first + r);
-      reader.ReadRow(band.data() + rowBytes * r);
-    }
-    StoreBand(state, which, first, count, band.data(), rowBytes);
-  }
-}
-
 void ClearDepthRows(WorkingState& state, int first, int count) {
   for (int x = 0; x < state.FrameWidth; ++x) std::fill_n(&state.Depth(x, first), count, 0);
   for (int y = first; y < first + count; ++y)
     for (int x = 0; x < state.FrameWidth; ++x) PutDepthPixel(state, x, y, 0);
+}
+
+}  // namespace
+
+void TakeFrame(WorkingState& state, FrameSource& source, Side which, const RowPump& pump) {
+  state.FrameWidth = source.Width();
+  state.FrameHeight = source.Height();
+  ReadFrameRows(state, source, which, pump);
+}
+
+void ReadFrameRows(WorkingState& state, FrameSource& source, Side which, const RowPump& pump) {
+  const std::size_t rowBytes = static_cast<std::size_t>(state.FrameWidth) * 3;
+  std::vector<std::uint8_t> band(rowBytes * kBandRows);
+  // The pump comes before each row is read, not before the band.
+  ForEachBand(state, {}, [&](int first, int count) {
+    for (int r = 0; r < count; ++r) {
+      if (pump) pump(first + r);
+      source.ReadRow(band.data() + rowBytes * r);
+    }
+    StoreBand(state, which, first, count, band.data(), rowBytes);
+  });
+}
+
+void ClearDepthMap(WorkingState& state, const RowPump& pump) {
+  SetupDepthBitmap(state, state.FrameWidth, state.FrameHeight);
+  ForEachBand(state, pump, [&](int first, int count) { ClearDepthRows(state, first, count); });
 }
 
 std::vector<std::uint32_t> FramePicture(const WorkingState& state, Side which) {
@@ -53,10 +75,9 @@ std::vector<std::uint32_t> FramePicture(const WorkingState& state, Side which) {
   const int w = state.FrameWidth;
   const int h = state.FrameHeight;
   std::vector<std::uint32_t> words(static_cast<std::size_t>(w) * h);
-  // A band of rows at a time, column by column within it: short runs on
-  // both sides instead of a long stride on one.
-  for (int first = 0; first < h; first += kBandRows) {
-    const int count = std::min(kBandRows, h - first);
+  // Column by column within each band: short runs on both sides instead of
+  // a long stride on one.
+  ForEachBand(state, {}, [&](int first, int count) {
     for (int x = 0; x < w; ++x) {
       const std::int16_t* pixel = frame + WorkingState::FrameIndex(x, first, 0);
       for (int y = first; y < first + count; ++y, pixel += 3)
@@ -64,7 +85,7 @@ std::vector<std::uint32_t> FramePicture(const WorkingState& state, Side which) {
             static_cast<std::uint32_t>(pixel[0] & 0xFF) | static_cast<std::uint32_t>(pixel[1] & 0xFF) << 8 |
             static_cast<std::uint32_t>(pixel[2] & 0xFF) << 16;
     }
-  }
+  });
   return words;
 }
 

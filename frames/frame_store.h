@@ -1,10 +1,11 @@
 #pragma once
-// Moving rows between BMP files and the working state.
+// Taking frames into the working state, and the depth map that goes with a
+// new right frame.
 
 #include <cstdint>
 #include <vector>
 
-#include "files/bmp_reader.h"
+#include "frames/frame_source.h"
 #include "state/progress.h"
 #include "state/working_state.h"
 
@@ -12,12 +13,17 @@ namespace zorn {
 
 enum class Side { Left = 1, Right = 2 };
 
-// Reads FrameHeight rows of an opened file into one frame, bottom row first,
-// calling pump(y) before each row.
-void ReadFrameRows(WorkingState& state, BmpReader& reader, Side which, const RowPump& pump);
+// Takes a frame from an opened source: its size becomes the frame size and
+// its rows go into the frame, pump(y) before row y.
+void TakeFrame(WorkingState& state, FrameSource& source, Side which, const RowPump& pump);
 
-// Clears depth rows first .. first + count - 1 and their pixels in the depth picture.
-void ClearDepthRows(WorkingState& state, int first, int count);
+// Reads FrameHeight rows of an opened source into one frame, bottom row
+// first, calling pump(y) before each row.
+void ReadFrameRows(WorkingState& state, FrameSource& source, Side which, const RowPump& pump);
+
+// Sets up a black depth picture of the frame size and clears DepthMap,
+// pump(y) before row y.
+void ClearDepthMap(WorkingState& state, const RowPump& pump);
 
 // The frame as an opaque top-down picture, one 0x00RRGGBB word per pixel.
 std::vector<std::uint32_t> FramePicture(const WorkingState& state, Side which);

@@ -1,7 +1,6 @@
 #include "frames/view_math.h"
 
 #include <climits>
-#include <cmath>
 
 namespace zorn {
 
@@ -51,12 +50,6 @@ float ZoomIn(float scale) {
 
 float ZoomOut(float scale) {
   return scale > 0.24f ? static_cast<float>(static_cast<double>(scale) * 0.7692307692307692) : scale;
-}
-
-int Distance(std::int64_t dx, std::int64_t dy) {
-  const unsigned __int128 sum = static_cast<unsigned __int128>(static_cast<__int128>(dx) * dx) +
-                                static_cast<unsigned __int128>(static_cast<__int128>(dy) * dy);
-  return TruncToInt(std::sqrt(static_cast<double>(sum)));
 }
 
 }  // namespace zorn

@@ -38,8 +38,4 @@ int CrosshairTop(int aimY, float scale, int frameHeight, int scrollY);
 float ZoomIn(float scale);
 float ZoomOut(float scale);
 
-// Integer part of the distance of (dx, dy) from the origin, with the sum of
-// squares formed exactly, whatever the size of the operands.
-int Distance(std::int64_t dx, std::int64_t dy);
-
 }  // namespace zorn

@@ -1,6 +1,6 @@
-// Any file as a right frame, taken the way the window's frame loading takes
-// it: the rows into the frame, the picture of the view, and the depth
-// picture set up again and cleared at the new size.
+// Any file as a right frame, taken by the window's frame loading: the rows
+// into the frame, the picture of the view, and the depth picture set up
+// again and cleared at the new size.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,11 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static zorn::fuzz::InputFile file;
   zorn::BmpReader reader;
   if (reader.Open(file.Hold(data, size)) != zorn::BmpReader::Status::Ok) return 0;
-  state.FrameWidth = reader.Width();
-  state.FrameHeight = reader.Height();
-  zorn::ReadFrameRows(state, reader, zorn::Side::Right, [](int) {});
+  zorn::TakeFrame(state, reader, zorn::Side::Right, {});
   zorn::FramePicture(state, zorn::Side::Right);
-  zorn::SetupDepthBitmap(state, state.FrameWidth, state.FrameHeight);
-  zorn::ClearDepthRows(state, 0, state.FrameHeight);
+  zorn::ClearDepthMap(state, {});
   return 0;
 }

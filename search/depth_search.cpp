@@ -1,6 +1,5 @@
 #include "search/depth_search.h"
 
-#include "frames/view_math.h"
 #include "view/depth_render.h"
 
 namespace zorn {
@@ -9,19 +8,39 @@ int SearchLength(const WorkingState& state) {
   return Distance(std::int64_t{state.NearX} - state.FarX, std::int64_t{state.NearY} - state.FarY);
 }
 
-SearchVerdict JudgeSearchLength(int length) {
-  if (length > kLongestSearch) return SearchVerdict::TooLong;
-  if (length == 0) return SearchVerdict::Empty;
-  return SearchVerdict::Accepted;
+namespace {
+
+std::string Refusal(int length, int radius) {
+  if (length > kLongestSearch) return kTooLongMessage;
+  if (length == 0) return kEmptyMessage;
+  if (radius < kMinRadius || radius > kMaxRadius)
+    return "Радиус окна должен быть от " + std::to_string(kMinRadius) + " до " + std::to_string(kMaxRadius) +
+           ", а задан " + std::to_string(radius);
+  return {};
 }
 
-SearchPlan PlanSearch(int length, int brightness, int radius) {
+}  // namespace
+
+SearchPlan PlanSearch(const WorkingState& state, int brightness, int radius) {
   SearchPlan plan;
-  plan.length = length;
-  plan.contrast = 255 / length;
+  plan.length = SearchLength(state);
   plan.brightness = brightness;
   plan.radius = radius;
+  plan.refusal = Refusal(plan.length, radius);
+  if (plan.refusal.empty()) plan.contrast = 255 / plan.length;
   return plan;
+}
+
+int SearchRows(WorkingState& state, const SearchPlan& plan, Engine engine, int threads, const RowPump& pump) {
+  state.CancelRequested = false;
+  DepthSearch search(state, plan, engine, threads);
+  int searched = 0;
+  for (int y = plan.FirstRow(); y <= plan.LastRow(state); ++y, ++searched) {
+    if (pump) pump(y);
+    if (state.CancelRequested) break;
+    search.SearchRow(y);
+  }
+  return searched;
 }
 
 void StoreSearchedRow(WorkingState& state, const SearchPlan& plan, int y, const Offset* chosen) {

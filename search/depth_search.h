@@ -3,7 +3,10 @@
 // each choice becomes a depth and a live grey pixel.
 
 #include <memory>
+#include <string>
 #include <vector>
+
+#include "state/progress.h"
 
 #include "search/search_area.h"
 #include "state/working_state.h"
@@ -17,12 +20,9 @@ inline constexpr char kEmptyMessage[] = "Ближнее смещение сов�
 
 enum class Engine { Fast, Literal };
 
-enum class SearchVerdict { Accepted, TooLong, Empty };
-
 // Length D of the search area: the distance of the near offset from the far
 // one.  Any far and near values are judged without overflow.
 int SearchLength(const WorkingState& state);
-SearchVerdict JudgeSearchLength(int length);
 
 // Values fixed when a search starts.
 struct SearchPlan {
@@ -30,12 +30,22 @@ struct SearchPlan {
   int contrast = 0;    // K = 255 / D, for the live pixels
   int brightness = 0;  // B
   int radius = 0;      // R
+  // Why the area cannot be searched, in Russian; empty when it can.
+  std::string refusal;
   // Rows searched, counted from the bottom: radius .. FrameHeight - radius - 2.
   int FirstRow() const { return radius; }
   int LastRow(const WorkingState& state) const { return state.FrameHeight - radius - 2; }
 };
 
-SearchPlan PlanSearch(int length, int brightness, int radius);
+// Plans a search of the state's area with a window of `radius`, or says in
+// the plan's refusal why there is none to make.
+SearchPlan PlanSearch(const WorkingState& state, int brightness, int radius);
+
+// Searches the planned rows in increasing order, pump(y) before row y (when
+// given); a CancelRequested set meanwhile stops the search before the next
+// row.  Returns the number of rows searched.
+int SearchRows(WorkingState& state, const SearchPlan& plan, Engine engine, int threads,
+               const RowPump& pump = {});
 
 // Chooses the offsets of searched rows, asked in increasing order.
 class RowSearch {

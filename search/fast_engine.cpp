@@ -122,18 +122,17 @@ FastRowSearch::FastRowSearch(WorkingState& state, const SearchPlan& plan, const 
       fixedBlockRows_(std::clamp(split.blockRows, 0, kMaxBlockRows)),
       carried_{state.FarX, state.FarY},
       arena_(threads_) {
-  const int side = 2 * plan.radius + 1;
   input_.width = state.FrameWidth;
   input_.height = state.FrameHeight;
   input_.radius = plan.radius;
-  input_.penalty = side * 768;
+  input_.penalty = ColumnPenalty(plan.radius);
   input_.farX = state.FarX;
   input_.farY = state.FarY;
   input_.stepX = state.StepX;
   input_.stepY = state.StepY;
   input_.countX = CandidateCount(state.FarX, state.NearX);
   input_.countY = CandidateCount(state.FarY, state.NearY);
-  bound_ = side * input_.penalty;
+  bound_ = WindowBound(plan.radius);
   groups_ = GroupCount(input_.countX, input_.countY, lanes_);
   ChooseParts(WantedParts(split.shares));
   PlaceBuffers();

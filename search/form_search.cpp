@@ -85,37 +85,23 @@ void TForm1::Button17Click() {
   } showStartAgain{Button17};
   const int brightness = BrightnessOffset();
   StartProgressTiming();
-  const int length = zorn::SearchLength(*this);
-  if (RefuseSearch(zorn::JudgeSearchLength(length))) return;
-  Edit15->setText(QString::number(length));
-  ScrollBar2->setValue(255 / length);
-  const int radius = CSpinEdit2->Value();
+  const zorn::SearchPlan plan = zorn::PlanSearch(*this, brightness, CSpinEdit2->Value());
+  if (!plan.refusal.empty()) return ShowSearchRefusal(plan.refusal);
+  Edit15->setText(QString::number(plan.length));
+  ScrollBar2->setValue(plan.contrast);
   GroupBox3->setTitle(QStringLiteral("Поиск глубины"));
   repaint();
-  CGauge1->SetMinValue(radius);
-  CGauge1->SetMaxValue(FrameHeight - radius - 1);
-  CancelRequested = false;
-  SearchRows(zorn::PlanSearch(length, brightness, radius));
+  CGauge1->SetMinValue(plan.FirstRow());
+  CGauge1->SetMaxValue(plan.LastRow(*this) + 1);
+  zorn::SearchRows(*this, plan, SearchEngine, 0, [this](int y) { PumpProgress(CGauge1, y, 300); });
   ShowDepthPicture();
   CGauge1->SetProgress(0);
   GroupBox3->setTitle(QStringLiteral("Инструменты со всем экраном"));
 }
 
-bool TForm1::RefuseSearch(zorn::SearchVerdict verdict) {
-  if (verdict == zorn::SearchVerdict::Accepted) return false;
-  const char* text = verdict == zorn::SearchVerdict::TooLong ? zorn::kTooLongMessage : zorn::kEmptyMessage;
-  Seam().ShowMessage(this, QString::fromUtf8(zorn::kRefusalCaption), QString::fromUtf8(text),
+void TForm1::ShowSearchRefusal(const std::string& text) {
+  Seam().ShowMessage(this, QString::fromUtf8(zorn::kRefusalCaption), QString::fromStdString(text),
                      zorn::MessageIcon::Information);
-  return true;
-}
-
-void TForm1::SearchRows(const zorn::SearchPlan& plan) {
-  zorn::DepthSearch search(*this, plan, SearchEngine, 0);
-  for (int y = plan.FirstRow(); y <= plan.LastRow(*this); ++y) {
-    PumpProgress(CGauge1, y, 300);
-    if (CancelRequested) break;
-    search.SearchRow(y);
-  }
 }
 
 void TForm1::Button3Click() { CancelRequested = true; }

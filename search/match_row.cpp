@@ -52,9 +52,8 @@ struct RowMatch {
 }  // namespace
 
 void MatchRow(WorkingState& state, int y, int radius, Offset& carried, Offset* chosen) {
-  const int side = 2 * radius + 1;
-  const RowMatch row{state, y, radius, side * 768};
-  const int windowBound = side * row.penalty;
+  const RowMatch row{state, y, radius, ColumnPenalty(radius)};
+  const int windowBound = WindowBound(radius);
   const int countX = CandidateCount(state.FarX, state.NearX);
   const int countY = CandidateCount(state.FarY, state.NearY);
   for (int x = 0; x < state.FrameWidth; ++x) {

@@ -1,5 +1,6 @@
 #pragma once
-// The rectangle of offsets between the far and the near offset.
+// The rectangle of offsets between the far and the near offset, and the
+// window that is matched at every pixel.
 
 #include <cstdint>
 
@@ -12,6 +13,18 @@ struct Offset {
   std::int32_t y = 0;
   friend bool operator==(Offset, Offset) = default;
 };
+
+// The window is (2R + 1) pixels square.
+inline constexpr int kMinRadius = 0;
+inline constexpr int kMaxRadius = 20;
+inline constexpr int kDefaultRadius = 3;
+
+// What one pixel of a window column adds when its pair leaves the frame:
+// more than any colour difference (3 x 255) can cost.
+inline constexpr int ColumnPenalty(int radius) { return (2 * radius + 1) * 768; }
+// The cost of a window whose every column pays the penalty: a candidate must
+// cost strictly less to be chosen.
+inline constexpr int WindowBound(int radius) { return (2 * radius + 1) * ColumnPenalty(radius); }
 
 // The direction in which an axis runs from the far value to the near one;
 // +1 when they are equal.
@@ -29,5 +42,9 @@ inline int CandidateCount(std::int32_t farValue, std::int32_t nearValue) {
   const std::int64_t span = static_cast<std::int64_t>(nearValue) - farValue;
   return static_cast<int>((span < 0 ? -span : span) + 1);
 }
+
+// Integer part of the distance of (dx, dy) from the origin, with the sum of
+// squares formed exactly, whatever the size of the operands.
+int Distance(std::int64_t dx, std::int64_t dy);
 
 }  // namespace zorn

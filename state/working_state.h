@@ -12,6 +12,9 @@ namespace zorn {
 inline constexpr int kMaxWidth = 2048;
 inline constexpr int kMaxHeight = 1536;
 inline constexpr int kMaxCandidates = 150;  // per axis, room for a length of 148
+// The frame size before any frame is loaded.
+inline constexpr int kStartupWidth = 320;
+inline constexpr int kStartupHeight = 240;
 
 // Zero-filled memory taken once; calloc lets the kernel hand out zero pages
 // lazily, so an idle window does not pay for the full 136 MiB.
@@ -52,8 +55,8 @@ struct WorkingState {
   float LeftScale = 1.0f;
   float RightScale = 1.0f;
   float DepthScale = 1.0f;
-  std::int32_t FrameWidth = 320;
-  std::int32_t FrameHeight = 240;
+  std::int32_t FrameWidth = kStartupWidth;
+  std::int32_t FrameHeight = kStartupHeight;
   std::int32_t MaxFrameWidth = kMaxWidth;
   std::int32_t MaxFrameHeight = kMaxHeight;
   std::int32_t FarX = 0;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "files/bmp_layout.h"
 #include "files/bmp_reader.h"
 #include "frames/frame_store.h"
 #include "support/fixtures.h"
@@ -17,7 +18,7 @@ TEST(BmpReader, ReadsRowsBottomFirstWithPadding) {
     test::WriteBytes(dir.File("p.bmp"), test::BmpBytes(picture));
     BmpReader reader;
     ASSERT_EQ(reader.Open(dir.File("p.bmp")), BmpReader::Status::Ok);
-    EXPECT_EQ(reader.RowBytes(), width == 100 ? 300u : 304u);
+    EXPECT_EQ(bmp::RowBytes(width), width == 100 ? 300 : 304);
     WorkingState state;
     state.FrameWidth = width;
     state.FrameHeight = 3;
@@ -37,7 +38,7 @@ TEST(BmpReader, ReadsPixelsFromTheOffsetTheHeaderGives) {
   test::WriteBytes(dir.File("v5.bmp"), test::BmpBytes(picture, layout));
   BmpReader reader;
   ASSERT_EQ(reader.Open(dir.File("v5.bmp")), BmpReader::Status::Ok);
-  std::vector<std::uint8_t> row(reader.RowBytes());
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(reader.Width()) * 3);
   reader.ReadRow(row.data());
   EXPECT_TRUE(std::equal(row.begin(), row.begin() + 15, picture.At(0, 0)));
 }
@@ -127,7 +128,7 @@ TEST(BmpReader, FindsTheDepthTrailer) {
     ASSERT_EQ(reader.Open(dir.File("t.bmp")), BmpReader::Status::Ok) << c.name;
     EXPECT_EQ(reader.ProbeTrailer(), c.trailer) << c.name;
     // Probing does not move the rows on.
-    std::vector<std::uint8_t> row(reader.RowBytes());
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(reader.Width()) * 3);
     reader.ReadRow(row.data());
     EXPECT_EQ(row[0], picture.At(0, 0)[0]) << c.name;
   }

@@ -260,7 +260,7 @@ Picture Crop(const std::filesystem::path& file, int x0, int y0, int w, int h) {
   EXPECT_EQ(reader.Open(file.string()), BmpReader::Status::Ok) << file;
   Picture whole{reader.Width(), reader.Height(), {}};
   whole.bgr.resize(static_cast<std::size_t>(whole.width) * whole.height * 3);
-  std::vector<std::uint8_t> row(reader.RowBytes());
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(whole.width) * 3);
   for (int y = 0; y < whole.height; ++y) {
     reader.ReadRow(row.data());
     std::copy_n(row.begin(), whole.width * 3, whole.At(0, y));

@@ -9,32 +9,41 @@
 namespace zorn {
 namespace {
 
-TEST(SearchLength, AcceptsUpTo148AndRefusesTheRest) {
+TEST(SearchArea, DistanceIsExactForAnyOperands) {
+  EXPECT_EQ(Distance(10 - 3, -2 - 0), 7);
+  EXPECT_EQ(Distance(23 - 20, 1 + 3), 5);
+  EXPECT_EQ(Distance(-4294967295LL, 0), 2147483647);  // held at the 32-bit limit
+  EXPECT_EQ(Distance(46341, 0), 46341);
+}
+
+TEST(PlanSearch, AcceptsUpTo148AndRefusesTheRestWithItsMessage) {
   struct Case {
     Offset far, near;
+    int radius;
     int length;
-    SearchVerdict verdict;
+    const char* refusal;
   };
+  const char* kRadiusMessage = "Радиус окна должен быть от 0 до 20, а задан 21";
   const Case cases[] = {
-      {{0, 0}, {104, 104}, 147, SearchVerdict::Accepted},
-      {{0, 0}, {105, 105}, 148, SearchVerdict::Accepted},
-      {{0, 0}, {148, 1}, 148, SearchVerdict::Accepted},
-      {{0, 0}, {149, 0}, 149, SearchVerdict::TooLong},
-      {{0, 0}, {106, 106}, 149, SearchVerdict::TooLong},
-      {{2, 0}, {10, 0}, 8, SearchVerdict::Accepted},
-      {{7, -3}, {7, -3}, 0, SearchVerdict::Empty},
+      {{0, 0}, {104, 104}, 3, 147, ""},
+      {{0, 0}, {105, 105}, 3, 148, ""},
+      {{0, 0}, {148, 1}, 3, 148, ""},
+      {{0, 0}, {149, 0}, 3, 149, kTooLongMessage},
+      {{0, 0}, {106, 106}, 3, 149, kTooLongMessage},
+      {{2, 0}, {10, 0}, 0, 8, ""},
+      {{2, 0}, {10, 0}, 20, 8, ""},
+      {{2, 0}, {10, 0}, 21, 8, kRadiusMessage},
+      {{7, -3}, {7, -3}, 3, 0, kEmptyMessage},
       // Squares that overflow 32 bits, and differences that overflow too.
-      {{0, 0}, {65536, 65536}, 92681, SearchVerdict::TooLong},
-      {{INT_MIN, INT_MIN}, {INT_MAX, INT_MAX}, INT_MAX, SearchVerdict::TooLong},
+      {{0, 0}, {65536, 65536}, 3, 92681, kTooLongMessage},
+      {{INT_MIN, INT_MIN}, {INT_MAX, INT_MAX}, 3, INT_MAX, kTooLongMessage},
   };
   WorkingState state;
   for (const Case& c : cases) {
-    state.FarX = c.far.x;
-    state.FarY = c.far.y;
-    state.NearX = c.near.x;
-    state.NearY = c.near.y;
-    EXPECT_EQ(SearchLength(state), c.length) << c.near.x << "," << c.near.y;
-    EXPECT_EQ(JudgeSearchLength(SearchLength(state)), c.verdict);
+    test::SetArea(state, {c.far, c.near});
+    const SearchPlan plan = PlanSearch(state, 0, c.radius);
+    EXPECT_EQ(plan.length, c.length) << c.near.x << "," << c.near.y;
+    EXPECT_EQ(plan.refusal, c.refusal) << c.near.x << "," << c.near.y;
   }
 }
 
@@ -48,7 +57,7 @@ TEST(DepthSearch, StoresDepthsAndLiveGreyWithTheStartContrast) {
   state.FarX = 2;
   state.NearX = 10;
   SetSteps(state);
-  const SearchPlan plan = PlanSearch(SearchLength(state), 0, 1);
+  const SearchPlan plan = PlanSearch(state, 0, 1);
   EXPECT_EQ(plan.contrast, 31);
   DepthSearch search(state, plan, Engine::Literal, 1);
   search.SearchRow(5);
@@ -66,7 +75,7 @@ TEST(DepthSearch, FirstPixelsWithoutAWinnerGetDepthZero) {
   state.NearY = -45;
   SetSteps(state);
   for (int x = 0; x < 16; ++x) state.Depth(x, 4) = 77;
-  DepthSearch search(state, PlanSearch(SearchLength(state), 0, 1), Engine::Literal, 1);
+  DepthSearch search(state, PlanSearch(state, 0, 1), Engine::Literal, 1);
   search.SearchRow(4);
   for (int x = 0; x < 16; ++x) EXPECT_EQ(state.Depth(x, 4), 0);
 }

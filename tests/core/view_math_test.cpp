@@ -66,12 +66,5 @@ TEST(ViewMath, ZoomStopsAtItsLimits) {
   EXPECT_EQ(ZoomOut(wide), wide);
 }
 
-TEST(ViewMath, DistanceIsExactForAnyOperands) {
-  EXPECT_EQ(Distance(10 - 3, -2 - 0), 7);
-  EXPECT_EQ(Distance(23 - 20, 1 + 3), 5);
-  EXPECT_EQ(Distance(-4294967295LL, 0), 2147483647);  // held at the 32-bit limit
-  EXPECT_EQ(Distance(46341, 0), 46341);
-}
-
 }  // namespace
 }  // namespace zorn
