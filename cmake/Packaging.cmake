@@ -54,8 +54,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://zorn-depth.example.org)
-# Depends: whatever the binaries link, as dpkg-shlibdeps finds it.
+# Depends: whatever the binaries link, as dpkg-shlibdeps finds it, and what
+# Qt loads at run time out of its sight: the Russian texts of Qt's own
+# dialogs and buttons.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS qt6-translations-l10n)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "depth map from a stereo pair
 zorn-depth turns a stereo pair of photographs (uncompressed 24-bit BMP) into a
 depth map by a window matching search between a far and a near offset. The
