@@ -45,9 +45,7 @@ constexpr int kRadius = 3;
 bool Load(const std::filesystem::path& file, WorkingState& state, Side side, cv::Mat& picture) {
   BmpReader reader;
   if (reader.Open(file.string()) != BmpReader::Status::Ok) return false;
-  state.FrameWidth = reader.Width();
-  state.FrameHeight = reader.Height();
-  ReadFrameRows(state, reader, side, [](int) {});
+  TakeFrame(state, reader, side, [](int) {});
   picture.create(state.FrameHeight, state.FrameWidth, CV_8UC3);
   const std::int16_t* frame = side == Side::Left ? state.LeftFrame.get() : state.RightFrame.get();
   for (int y = 0; y < state.FrameHeight; ++y)
@@ -74,11 +72,8 @@ double EngineSeconds(WorkingState& state, const Case& c) {
   state.NearX = c.far + c.disparities - 1;
   state.FarY = state.NearY = 0;
   SetSteps(state);
-  const SearchPlan plan = PlanSearch(SearchLength(state), 0, kRadius);
-  return BestSeconds([&] {
-    DepthSearch search(state, plan, Engine::Fast, 0);
-    for (int y = plan.FirstRow(); y <= plan.LastRow(state); ++y) search.SearchRow(y);
-  });
+  const SearchPlan plan = PlanSearch(state, 0, kRadius);
+  return BestSeconds([&] { SearchRows(state, plan, Engine::Fast, 0); });
 }
 
 double StereoBmSeconds(const cv::Mat& left, const cv::Mat& right, const Case& c) {
