@@ -3,12 +3,14 @@
 # each, in one run: 200 crops of about 450 x 375 of the real pairs, area 64 x 1
 # (far 0,0, near 63,0), R = 3, a depth map written for each.  Then the peak
 # resident memory of the batch after 20 and after 200 of the same pairs.
-# Usage: bench/batch_bench.sh [BUILD_DIR] [PAIRS]; run it on a quiet machine
+# Usage: bench/batch_bench.sh [BUILD_DIR] [PAIRS] [ROUNDS]; the fastest of
+# ROUNDS (default 3) rounds counts.  Run it on a quiet machine
 # (on the shared development machine: under flock /tmp/zorn-cpu.lock).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 pairs=${2:-200}
+rounds=${3:-3}
 cli="$build/cli/zorn-cli"
 stereo="$root/../shared/testdata/stereo"
 [ -d "$stereo" ] || { echo "no real pairs at $stereo" >&2; exit 1; }
@@ -54,29 +56,37 @@ area=(--far 0,0 --near 63,0 --radius 3)
 rate() { python3 -c "import sys; print(f'{int(sys.argv[1]) / (int(sys.argv[2]) / 1e9):.1f}')" "$1" "$2"; }
 now() { date +%s%N; }
 
-echo "$pairs pairs of 440 x 370, area 64 x 1, R = 3, $(nproc) cores"
+echo "$pairs pairs of 440 x 370, area 64 x 1, R = 3, $(nproc) cores, the fastest of $rounds rounds"
 # Warm the page cache and the program so that no variant pays for the first.
 cat "$work"/*.bmp >/dev/null
 "$cli" --quiet "${area[@]}" "$work/0l.bmp" "$work/0r.bmp"
 
-start=$(now)
-for ((i = 0; i < pairs; i++)); do
-  "$cli" --quiet "${area[@]}" --depth-map "$work/single-$i.bmp" "$work/${i}l.bmp" "$work/${i}r.bmp"
-done
-single=$(($(now) - start))
-echo "separate zorn-cli runs:   $(rate "$pairs" "$single") pairs/s"
-
-declare -A batch
-for jobs in 1 2; do
-  rm -f "$work"/depth-*.bmp
-  start=$(now)
-  "$cli" --batch "$work/pairs.tsv" --quiet --jobs "$jobs" "${area[@]}"
-  batch[$jobs]=$(($(now) - start))
-  echo "--batch --jobs $jobs:          $(rate "$pairs" "${batch[$jobs]}") pairs/s," \
-    "$(python3 -c "import sys; print(f'{int(sys.argv[1]) / int(sys.argv[2]):.2f}')" "$single" "${batch[$jobs]}") x the separate runs"
+separate() {
   for ((i = 0; i < pairs; i++)); do
-    cmp -s "$work/single-$i.bmp" "$work/depth-$i.bmp" || { echo "pair $i: the batch wrote other bytes" >&2; exit 1; }
+    "$cli" --quiet "${area[@]}" --depth-map "$work/single-$i.bmp" "$work/${i}l.bmp" "$work/${i}r.bmp"
   done
+}
+batch() { rm -f "$work"/depth-*.bmp && "$cli" --batch "$work/pairs.tsv" --quiet --jobs "$1" "${area[@]}"; }
+# Nanoseconds of the fastest of the rounds; the rounds of all variants take turns,
+# so that a passing load on the machine does not fall on one variant alone.
+declare -A best
+for ((round = 0; round < rounds; round++)); do
+  for variant in separate "batch 1" "batch 2"; do
+    start=$(now)
+    $variant
+    took=$(($(now) - start))
+    [ -z "${best[$variant]:-}" ] || [ "$took" -lt "${best[$variant]}" ] && best[$variant]=$took
+    [ "$variant" = separate ] && continue
+    for ((i = 0; i < pairs; i++)); do
+      cmp -s "$work/single-$i.bmp" "$work/depth-$i.bmp" || { echo "pair $i: $variant wrote other bytes" >&2; exit 1; }
+    done
+  done
+done
+ratio() { python3 -c "import sys; print(f'{int(sys.argv[1]) / int(sys.argv[2]):.2f}')" "$1" "$2"; }
+echo "separate zorn-cli runs:   $(rate "$pairs" "${best[separate]}") pairs/s"
+for jobs in 1 2; do
+  echo "--batch --jobs $jobs:          $(rate "$pairs" "${best[batch $jobs]}") pairs/s," \
+    "$(ratio "${best[separate]}" "${best[batch $jobs]}") x the separate runs"
 done
 
 # The same batch cut after 20 lines: memory must not grow with the pairs.
