@@ -35,10 +35,17 @@ const OptionText kOptionTexts[] = {
     {"radius", "", "R", "радиус окна 0..20 (по умолчанию 3)"},
     {"depth-map", "", "FILE", "записать карту глубины, как «Сохранить карту глубины»; имя берётся как есть"},
     {"3dbmp", "", "FILE", "записать файл 3Dbmp, как «Сохранить 3Dbmp»; имя берётся как есть"},
-    {"width", "", "W", "ширина обоих выходных файлов (по умолчанию ширина кадра)"},
+    {"depth-png16", "", "FILE",
+     "записать карту глубины 16-битным серым PNG размера кадра: в каждой точке сама глубина, без "
+     "яркости и контраста"},
+    {"width", "", "W", "ширина обоих выходных файлов BMP (по умолчанию ширина кадра)"},
     {"max-depth", "", "N",
      "байт максимальной глубины в конце файла 3Dbmp (по умолчанию длина поиска, как её "
      "показывает окно после поиска)"},
+    {"split", "", "parallel|cross",
+     "разделить единственный файл пополам: parallel — левый кадр слева, cross — левый кадр справа "
+     "(так хранит JPS)"},
+    {"no-fit", "", "", "не уменьшать фотографию больше 2048 × 1536 до этого размера, а отклонить её (код 4)"},
     {"engine", "", "fast|literal", "движок поиска (по умолчанию fast); результаты одинаковы"},
     {"threads", "", "N", "число рабочих потоков (по умолчанию все ядра)"},
     {"quiet", "q", "", "ничего, кроме ошибок: без полосы хода работы и без итоговой строки"},
@@ -96,6 +103,12 @@ Engine EngineOption(const Reader& in) {
   throw BadArguments{"--engine: неизвестный движок «" + name + "», есть fast и literal"};
 }
 
+Split SplitOption(const std::string& name) {
+  if (name == "parallel") return Split::Parallel;
+  if (name == "cross") return Split::Cross;
+  throw BadArguments{"--split: неизвестный способ «" + name + "», есть parallel и cross"};
+}
+
 int ParseThreads(const std::string& text) { return ParseIntegerIn(text, 1, kMostThreads); }
 
 // A pair in flight per two cores: each search then still has two threads.
@@ -110,6 +123,9 @@ void ReadCommonOptions(const QCommandLineParser& parser, const Reader& in, CliOp
   if (in.Has("max-depth")) options.maxDepth = in.Checked("max-depth", ParseInt);
   if (in.Has("depth-map")) options.depthMapFile = FileName(parser.value("depth-map"));
   if (in.Has("3dbmp")) options.picture3dFile = FileName(parser.value("3dbmp"));
+  if (in.Has("depth-png16")) options.depthPng16File = FileName(parser.value("depth-png16"));
+  if (in.Has("split")) options.split = SplitOption(in.Value("split"));
+  options.fit = !in.Has("no-fit");
   options.engine = EngineOption(in);
   options.threads = in.Has("threads") ? in.Checked("threads", ParseThreads) : SearchThreads(0);
   options.quiet = in.Has("quiet");
@@ -120,12 +136,14 @@ CliOptions ReadSingleRun(const QCommandLineParser& parser, const Reader& in) {
     if (in.Has(batchOnly))
       throw BadArguments{std::string("--") + batchOnly + " действует только вместе с --batch"};
   const QStringList files = parser.positionalArguments();
-  if (files.size() != 2)
-    throw BadArguments{"нужны ровно два файла, LEFT.bmp и RIGHT.bmp, а задано " +
+  if (files.size() != 1 && files.size() != 2)
+    throw BadArguments{"нужны два файла, LEFT и RIGHT, или один файл со стереопарой, PAIR, а задано " +
                        std::to_string(files.size())};
+  if (files.size() == 2 && in.Has("split"))
+    throw BadArguments{"--split делит пополам один файл, а задано два"};
   CliOptions options;
   options.left = FileName(files[0]);
-  options.right = FileName(files[1]);
+  if (files.size() == 2) options.right = FileName(files[1]);
   options.far = in.RequiredOffset("far");
   options.near = in.RequiredOffset("near");
   ReadCommonOptions(parser, in, options);
@@ -144,7 +162,7 @@ Shard ParseShard(const std::string& text) {
 // Each pair names its own files, so one name from the command line would
 // have every line overwrite the same file.
 void RefuseSharedOutputs(const Reader& in) {
-  for (const char* output : {"depth-map", "3dbmp"})
+  for (const char* output : {"depth-map", "3dbmp", "depth-png16"})
     if (in.Has(output))
       throw BadArguments{std::string("--") + output +
                          ": в пакетном режиме выходные файлы задаёт столбец манифеста «" + output + "»"};
@@ -183,9 +201,17 @@ void AddOptions(QCommandLineParser& parser) {
     parser.addOption(
         QCommandLineOption(names, QString::fromUtf8(o.description), QString::fromUtf8(o.valueName)));
   }
-  parser.addPositionalArgument("LEFT.bmp", QString::fromUtf8("левый кадр, несжатый 24-битный BMP"));
-  parser.addPositionalArgument("RIGHT.bmp",
+  parser.addPositionalArgument(
+      "LEFT",
+      QString::fromUtf8("левый кадр: несжатый 24-битный BMP до 2048 × 1536, JPEG, PNG, TIFF или WebP; "
+                        "фотография больше 2048 × 1536 уменьшается до этого размера"));
+  parser.addPositionalArgument("RIGHT",
                                QString::fromUtf8("правый кадр того же размера; по нему строится карта"));
+  parser.addPositionalArgument(
+      "PAIR",
+      QString::fromUtf8("вместо LEFT и RIGHT — один файл со стереопарой: MPO (левый кадр — первый "
+                        "снимок), JPS (правый кадр в левой половине) или любая картинка с --split"),
+      "| PAIR");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <variant>
 
+#include "files/image_kind.h"
 #include "search/depth_search.h"
 #include "search/search_area.h"
 
@@ -13,12 +14,15 @@ namespace zorn::cli {
 
 struct CliOptions {
   std::string left;
-  std::string right;
+  std::string right;  // empty: left names one file that holds the pair
+  Split split = Split::None;
+  bool fit = true;  // scale a photograph larger than the largest frame down to fit
   Offset far;
   Offset near;
   int radius = kDefaultRadius;
   std::optional<std::string> depthMapFile;
   std::optional<std::string> picture3dFile;
+  std::optional<std::string> depthPng16File;
   std::optional<int> width;     // default: the frame width
   std::optional<int> maxDepth;  // default: the search length
   Engine engine = Engine::Fast;

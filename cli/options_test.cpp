@@ -51,6 +51,20 @@ TEST(CommandLine, EveryOptionReachesItsField) {
   EXPECT_TRUE(o.quiet);
 }
 
+TEST(CommandLine, OneFileHoldsThePair) {
+  CliOptions o = ParseOk({"--far", "2,1", "--near", "16,1", "pair.mpo"});
+  EXPECT_EQ(o.left, "pair.mpo");
+  EXPECT_TRUE(o.right.empty());
+  EXPECT_EQ(o.split, Split::None);
+  EXPECT_TRUE(o.fit);
+  o = ParseOk({"--far", "2,1", "--near", "16,1", "--split", "parallel", "--no-fit", "--depth-png16", "d.png",
+               "sbs.png"});
+  EXPECT_EQ(o.split, Split::Parallel);
+  EXPECT_FALSE(o.fit);
+  EXPECT_EQ(o.depthPng16File, "d.png");
+  EXPECT_EQ(ParseOk({"--far", "2,1", "--near", "16,1", "--split", "cross", "x.jpg"}).split, Split::Cross);
+}
+
 TEST(CommandLine, RefusesWhatTheSearchCannotTake) {
   const QStringList files{"l", "r"};
   const QStringList bad[] = {
@@ -69,7 +83,12 @@ TEST(CommandLine, RefusesWhatTheSearchCannotTake) {
   for (const QStringList& arguments : bad)
     EXPECT_TRUE(std::holds_alternative<BadArguments>(Parse(arguments + files)))
         << arguments.join(' ').toStdString();
-  EXPECT_TRUE(std::holds_alternative<BadArguments>(Parse({"--far", "0,0", "--near", "1,1", "l"})));
+  EXPECT_TRUE(std::holds_alternative<BadArguments>(Parse({"--far", "0,0", "--near", "1,1"})));
+  EXPECT_TRUE(std::holds_alternative<BadArguments>(Parse({"--far", "0,0", "--near", "1,1", "l", "r", "x"})));
+  EXPECT_TRUE(std::holds_alternative<BadArguments>(
+      Parse({"--far", "0,0", "--near", "1,1", "--split", "cross", "l", "r"})));
+  EXPECT_TRUE(
+      std::holds_alternative<BadArguments>(Parse({"--far", "0,0", "--near", "1,1", "--split", "up", "l"})));
 }
 
 TEST(CommandLine, ABatchTakesTheOrdinaryOptionsAsDefaults) {

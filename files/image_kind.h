@@ -11,6 +11,13 @@ namespace zorn {
 
 enum class ImageKind { Bmp, Jpeg, Png, Tiff, WebP, Unknown };
 
+// How a single picture holds two views side by side.
+enum class Split {
+  None,      // as the file says: an MPO or a JPS is a pair, anything else one frame
+  Parallel,  // left view on the left half
+  Cross,     // left view on the right half, as JPS files store it
+};
+
 // Enough bytes for every signature below.
 inline constexpr std::size_t kSignatureBytes = 12;
 

@@ -213,7 +213,7 @@ FrameFile::Status FrameFile::Open(const std::string& path, const FrameFileOption
     case ImageKind::Bmp:
       return OpenBmp(path, options);
     case ImageKind::Unknown:
-      return Refuse("формат не распознан: это не BMP (нет подписи «BM»), не JPEG, не PNG, не TIFF и не WebP");
+      return Refuse("это не файл BMP (нет подписи «BM»), не JPEG, не PNG, не TIFF и не WebP");
     default:
       return OpenPhoto(path, options);
   }

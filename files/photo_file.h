@@ -12,15 +12,9 @@
 #include <vector>
 
 #include "files/bmp_reader.h"
+#include "files/image_kind.h"
 
 namespace zorn {
-
-// How a single picture holds two views side by side.
-enum class Split {
-  None,      // as the file says: an MPO or a JPS is a pair, anything else one frame
-  Parallel,  // left view on the left half
-  Cross,     // left view on the right half, as JPS files store it
-};
 
 struct FrameFileOptions {
   Split split = Split::None;

@@ -160,7 +160,7 @@ TEST_F(PhotoFileTest, CutAndCorruptFilesOfEveryFormatAreRefused) {
     const char* reasonPart;
   };
   std::vector<Case> cases = {
-      {"gif", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, 0}, "формат не распознан"},
+      {"gif", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, 0}, "не JPEG, не PNG, не TIFF и не WebP"},
       {"mpo count 0",
        MpoBytes(left, left,
                 [] {
