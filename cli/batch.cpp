@@ -54,26 +54,25 @@ void ReadAhead(const ManifestLine& line) {
   }
 }
 
-std::optional<std::string> NotYetTaken(const ManifestLine& line) {
-  if (line.pairFile) return std::string("столбец pair: пару в одном файле эта версия zorn-cli не читает");
-  if (line.depthPng16File)
-    return std::string("столбец depth-png16: 16-битный PNG эта версия zorn-cli не пишет");
-  return std::nullopt;
+// The line's pair as one run's options: two files, or one that holds the pair.
+CliOptions OptionsOf(const ManifestLine& line, int threads) {
+  CliOptions options = line.pair;
+  if (line.pairFile) {
+    options.left = *line.pairFile;
+    options.right.clear();
+  }
+  options.depthPng16File = line.depthPng16File;
+  options.threads = threads;
+  return options;
 }
 
 LineResult RunLine(WorkingState& state, const ManifestLine& line, int threads, bool skipExisting) {
   LineResult result{line.number, LineStatus::Done, 0, {}};
-  if (const auto why = NotYetTaken(line)) {
-    result.status = LineStatus::Refused;
-    result.message = *why;
-    return result;
-  }
   if (skipExisting && EveryOutputExists(line)) {
     result.status = LineStatus::Skipped;
     return result;
   }
-  CliOptions options = line.pair;
-  options.threads = threads;
+  const CliOptions options = OptionsOf(line, threads);
   const auto start = Clock::now();
   try {
     RunPair(state, options, false);

@@ -9,6 +9,7 @@
 #include "cli/summary.h"
 #include "files/atomic_file.h"
 #include "files/bmp_export.h"
+#include "files/photo_depth_png.h"
 #include "state/errors.h"
 
 namespace zorn::cli {
@@ -33,7 +34,7 @@ SearchPlan PlanFor(WorkingState& state, const CliOptions& options) {
 }
 
 struct Output {
-  ExportMode mode;
+  std::optional<ExportMode> mode;  // none: the 16-bit depth PNG, always of the frame's size
   std::string file;
 };
 
@@ -41,6 +42,7 @@ std::vector<Output> RequestedOutputs(const CliOptions& options) {
   std::vector<Output> outputs;
   if (options.depthMapFile) outputs.push_back({ExportMode::DepthMap, *options.depthMapFile});
   if (options.picture3dFile) outputs.push_back({ExportMode::Picture3D, *options.picture3dFile});
+  if (options.depthPng16File) outputs.push_back({std::nullopt, *options.depthPng16File});
   return outputs;
 }
 
@@ -48,7 +50,7 @@ std::vector<Output> RequestedOutputs(const CliOptions& options) {
 // frames cannot be written at, or a folder the file cannot be created in.
 void CheckOutputs(const WorkingState& state, const std::vector<Output>& outputs, int width) {
   for (const Output& out : outputs) {
-    if (const auto why = CheckOutputWidth(state, width, out.mode))
+    if (const auto why = out.mode ? CheckOutputWidth(state, width, *out.mode) : std::nullopt)
       throw CliError(kBadArguments, "--width: " + *why);
     try {
       AtomicFile probe(out.file);  // never committed: only its temporary file comes and goes
@@ -88,7 +90,10 @@ void WriteOutputs(WorkingState& state, const std::vector<Output>& outputs, int w
   FixedMaxDepth hooks(maxDepth);
   for (const Output& out : outputs) {
     try {
-      WriteBmpFile(state, out.mode, width, out.file, hooks);
+      if (out.mode)
+        WriteBmpFile(state, *out.mode, width, out.file, hooks);
+      else
+        WriteDepthPng16(state, out.file);
     } catch (const SaveError& e) {
       throw CliError(kOutputFailed, e.what());
     }
@@ -98,7 +103,8 @@ void WriteOutputs(WorkingState& state, const std::vector<Output>& outputs, int w
 }  // namespace
 
 SearchSummary RunPair(WorkingState& state, const CliOptions& options, bool showProgress) {
-  LoadPair(state, options.left, options.right);
+  for (const std::string& notice : LoadPair(state, options))
+    if (!options.quiet) std::fprintf(stderr, "zorn-cli: %s\n", notice.c_str());
   const SearchPlan plan = PlanFor(state, options);
   const std::vector<Output> outputs = RequestedOutputs(options);
   const int width = options.width.value_or(state.FrameWidth);

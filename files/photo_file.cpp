@@ -193,6 +193,16 @@ Views DecodeViews(const QByteArray& bytes, const std::string& path, Split split)
 
 }  // namespace
 
+void PhotoSource::ReadRow(std::uint8_t* bgr) {
+  std::copy_n(view_.constScanLine(view_.height() - 1 - row_++), static_cast<std::size_t>(view_.width()) * 3,
+              bgr);
+}
+
+FrameSource& FrameFile::Frame(int view) {
+  if (IsBmp()) return bmp_;
+  return sources_.at(static_cast<std::size_t>(view));
+}
+
 std::string ScalingNotice(const Scaling& s) {
   return "уменьшен с " + SizeText(s.fromWidth, s.fromHeight) + " до " + SizeText(s.toWidth, s.toHeight) +
          ", чтобы поместиться в " + SizeText(kMaxWidth, kMaxHeight);
@@ -201,12 +211,14 @@ std::string ScalingNotice(const Scaling& s) {
 FrameFile::Status FrameFile::Refuse(std::string reason) {
   reason_ = std::move(reason);
   views_.clear();
+  sources_.clear();
   scaled_.reset();
   return Status::Refused;
 }
 
 FrameFile::Status FrameFile::Open(const std::string& path, const FrameFileOptions& options) {
   views_.clear();
+  sources_.clear();
   scaled_.reset();
   reason_.clear();
   switch (RecogniseImage(ReadHead(path))) {
@@ -246,6 +258,7 @@ FrameFile::Status FrameFile::TakeViews(std::vector<QImage> views, const FrameFil
     scaled_ = FitViews(views);
   }
   views_ = std::move(views);
+  for (const QImage& view : views_) sources_.emplace_back(view);
   return Status::Ok;
 }
 

@@ -13,6 +13,7 @@
 
 #include "files/bmp_reader.h"
 #include "files/image_kind.h"
+#include "frames/frame_source.h"
 
 namespace zorn {
 
@@ -31,6 +32,20 @@ struct Scaling {
 // "уменьшен с 4000 × 3000 до 2048 × 1536 ..."; the same words in the window and on the CLI.
 std::string ScalingNotice(const Scaling& scaling);
 
+// A decoded view handed out row by row, bottom row first, as the frame
+// loading takes every source.
+class PhotoSource final : public FrameSource {
+ public:
+  explicit PhotoSource(const QImage& view) : view_(view) {}
+  int Width() const override { return view_.width(); }
+  int Height() const override { return view_.height(); }
+  void ReadRow(std::uint8_t* bgr) override;
+
+ private:
+  const QImage& view_;
+  int row_ = 0;
+};
+
 class FrameFile {
  public:
   using Status = BmpReader::Status;
@@ -40,9 +55,11 @@ class FrameFile {
 
   bool IsBmp() const { return views_.empty(); }
   bool IsPair() const { return views_.size() == 2; }
-  // The opened BMP, when the file is one and no split was asked for.
-  BmpReader& Bmp() { return bmp_; }
-  // The decoded views, left then right, each Format_BGR888.
+  // The frame source of a view: 0 for a single frame or the left view of
+  // a pair, 1 for the right view.  Each source is read once.
+  FrameSource& Frame(int view);
+  // The decoded views, left then right, each Format_BGR888; none for a BMP
+  // read as it stands.
   const std::vector<QImage>& Views() const { return views_; }
   const std::optional<Scaling>& Scaled() const { return scaled_; }
 
@@ -54,6 +71,7 @@ class FrameFile {
 
   BmpReader bmp_;
   std::vector<QImage> views_;
+  std::vector<PhotoSource> sources_;
   std::optional<Scaling> scaled_;
   std::string reason_;
 };
