@@ -13,9 +13,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static zorn::WorkingState state;  // 136 MiB: once per process
   static zorn::fuzz::InputFile file;
-  zorn::fuzz::WindowHooks hooks(state);
   zorn::BmpReader reader;
   if (reader.Open(file.Hold(data, size)) != zorn::BmpReader::Status::Ok) return 0;
+  zorn::fuzz::WindowHooks hooks(state, reader);
   zorn::TakeDepthMap(state, reader, 0, hooks);
   return 0;
 }

@@ -19,10 +19,13 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 \
   { cat "$build/configure.log"; exit 1; }
 cmake --build "$build" -j2 --target "${targets[@]/%/_fuzz}"
 
-dictionary() {
+# A target's dictionary and, for the BMP readers, the longest input worth
+# trying: a 2048-wide 3Dbmp of one row (54 + 6144 + 10 + 2048 bytes) reaches
+# every branch, and anything longer only adds rows that take the same path.
+options() {
   case "$1" in
     cli_options | manifest | mpo_index) echo "-dict=$root/fuzz/$1.dict" ;;
-    *) echo "-dict=$root/fuzz/bmp.dict" ;;
+    *) echo "-dict=$root/fuzz/bmp.dict -max_len=8256" ;;
   esac
 }
 
@@ -34,8 +37,9 @@ for target in "${targets[@]}"; do
   log="$build/$target.log"
   mkdir -p "$corpus" "$crashes"
   status=0
+  read -ra target_options <<<"$(options "$target")"
   "$build/fuzz/${target}_fuzz" -max_total_time="$seconds" -timeout=25 -print_final_stats=1 \
-    -artifact_prefix="$crashes/$target-" "$(dictionary "$target")" \
+    -artifact_prefix="$crashes/$target-" "${target_options[@]}" \
     "$corpus" "$root/fuzz/corpus/$target" >"$log" 2>&1 || status=$?
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
   time=$(sed -n 's/^Done [0-9]* runs in \([0-9]*\) second.*/\1/p' "$log" | tail -n 1)

@@ -12,10 +12,13 @@ namespace zorn::fuzz {
 
 class WindowHooks final : public DepthLoadHooks {
  public:
-  explicit WindowHooks(WorkingState& state) : state_(state) {
+  // The loaders set the depth picture up again for a file of any other
+  // size, so only a file of the start-up size needs the start-up picture.
+  WindowHooks(WorkingState& state, const BmpReader& file) : state_(state) {
     state.FrameWidth = kStartupWidth;
     state.FrameHeight = kStartupHeight;
-    SetupDepthBitmap(state, state.FrameWidth, state.FrameHeight);
+    if (file.Width() == kStartupWidth && file.Height() == kStartupHeight)
+      SetupDepthBitmap(state, state.FrameWidth, state.FrameHeight);
   }
   void Begin(int) override {}
   void Progress(int) override {}

@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -37,7 +38,12 @@ void* AllocateZeroed(std::size_t count, std::size_t size) {
 std::uint32_t* DepthPicture::Setup(int width, int height) {
   const std::size_t w = width > 0 ? static_cast<std::size_t>(width) : 0;
   const std::size_t h = height > 0 ? static_cast<std::size_t>(height) : 0;
-  pixels_.reset(static_cast<std::uint32_t*>(AllocateZeroed(w * h, sizeof(std::uint32_t))));
+  if (pixels_ && w * h <= capacity_) {
+    std::fill_n(pixels_.get(), w * h, 0u);
+  } else {
+    pixels_.reset(static_cast<std::uint32_t*>(AllocateZeroed(w * h, sizeof(std::uint32_t))));
+    capacity_ = w * h;
+  }
   width_ = static_cast<int>(w);
   height_ = static_cast<int>(h);
   count_ = w * h;

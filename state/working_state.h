@@ -33,13 +33,16 @@ class DepthPicture {
   std::size_t PixelCount() const { return count_; }
   std::uint32_t* Pixels() { return pixels_.get(); }
   const std::uint32_t* Pixels() const { return pixels_.get(); }
-  // Replaces the pixel memory with a black picture of the given size.
+  // Makes the picture black at the given size.  Its memory is kept when it
+  // is large enough: a load does not hand the allocator back and forth
+  // megabytes that are about to be written again.
   std::uint32_t* Setup(int width, int height);
 
  private:
   int width_ = 0;
   int height_ = 0;
   std::size_t count_ = 0;
+  std::size_t capacity_ = 0;
   FixedArray<std::uint32_t> pixels_;
 };
 
