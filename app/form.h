@@ -269,6 +269,7 @@ class TForm1 : public QWidget, public zorn::WorkingState {
   void ShowFrameSize(QLabel* label);
   zorn::BmpReader::Status OpenChosenFile(zorn::BmpReader& reader);
   void ShowLoadRefusal(const QString& path, const std::string& reason);
+  void ShowDepthRefusal(const QString& path, const std::string& reason);
   int BrightnessOffset() const;
   QImage FrameImage(zorn::Side which) const;
   void ShowOffsetDepth();

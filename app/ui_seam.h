@@ -4,8 +4,10 @@
 // waits for a person.
 
 #include <QString>
+#include <memory>
 #include <optional>
 
+class QFileDialog;
 class QWidget;
 
 namespace zorn {
@@ -32,8 +34,8 @@ class QtUiSeam final : public UiSeam {
 };
 
 // A file dialog as the handlers use it: Execute runs it through the seam and
-// tells whether a file was chosen; FileName holds the path, and the save
-// dialog starts from the name it was given last.
+// tells whether a file was chosen; FileName holds the path, and the dialog
+// starts from the name it was given last (see DialogStart).
 class FileDialog {
  public:
   enum class Kind { Open, Save };
@@ -48,5 +50,13 @@ class FileDialog {
   QWidget* owner_;
   Kind kind_;
 };
+
+// Where a dialog given the file name `current` opens: there, unless its
+// folder is /proc, /sys, /dev or inside one of them (symbolic links
+// followed); then at the same name in the home folder.
+QString DialogStart(const QString& current);
+
+// The real file dialog, set up but not shown.
+std::unique_ptr<QFileDialog> MakeFileDialog(QWidget* owner, FileDialog::Kind kind, const QString& start);
 
 }  // namespace zorn

@@ -127,9 +127,15 @@ std::optional<std::string> CheckOutputWidth(const WorkingState& state, int width
   return std::nullopt;
 }
 
+// Names are UTF-8 and the rule counts characters: the lead bytes, since a
+// character's other bytes are all of the form 10xxxxxx.
 std::string FixSaveFileName(const std::string& name) {
-  const bool dotted = name.size() >= 4 && name[name.size() - 4] == '.';
-  return dotted ? name : name + ".bmp";
+  int characters = 0;
+  for (auto at = name.rbegin(); at != name.rend(); ++at) {
+    if ((static_cast<unsigned char>(*at) & 0xC0) == 0x80) continue;
+    if (++characters == 4) return *at == '.' ? name : name + ".bmp";
+  }
+  return name + ".bmp";
 }
 
 void PutBytes(WorkingState& state, std::uint32_t value) {

@@ -28,7 +28,7 @@ OutputSize OutputSizeFor(const WorkingState& state, int width);
 // Why a width cannot be written (in Russian), or nothing when it can.
 std::optional<std::string> CheckOutputWidth(const WorkingState& state, int width, ExportMode mode);
 
-// A name whose fourth character from the end is not a dot gets ".bmp".
+// A name (UTF-8) whose fourth character from the end is not a dot gets ".bmp".
 std::string FixSaveFileName(const std::string& name);
 
 // Splits a 32-bit value into ByteScratch, lowest byte first.

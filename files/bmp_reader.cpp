@@ -77,10 +77,12 @@ BmpReader::Status BmpReader::Open(const std::string& path) {
     return Status::TooLarge;
   }
 
-  dataOffset_ = static_cast<std::uint32_t>(Int32At(header + 10));
-  if (dataOffset_ < kHeaderBytes)
-    return Refuse("данные точек начинаются внутри заголовка (смещение " + std::to_string(dataOffset_) + ")");
-  const long long needed = TrailerOffset();
+  // Some writers leave the pixel-data offset 0; the pixels of such a file
+  // follow the 54-byte header, where the offset cannot point into.
+  dataOffset_ = std::max<long long>(static_cast<std::uint32_t>(Int32At(header + 10)), kHeaderBytes);
+  // The padding after the last row holds no pixel: a file cut just before it
+  // is still whole.
+  const long long needed = TrailerOffset() - bmp::RowBytes(width_) + 3LL * width_;
   if (fileSize_ < needed)
     return Refuse("файл короче, чем обещает его заголовок (" + std::to_string(fileSize_) + " байт вместо " +
                   std::to_string(needed) + ")");
@@ -97,8 +99,9 @@ bool BmpReader::ReadAt(long long offset, std::uint8_t* bytes, std::size_t count)
 }
 
 void BmpReader::ReadRow(std::uint8_t* bgr) {
-  // Open() has checked that every row is in the file; a read that still comes
-  // up short (the file shrank meanwhile) leaves zeros rather than garbage.
+  // Open() has checked that every pixel is in the file (the last row's
+  // padding may be missing); a read that still comes up short (the file
+  // shrank meanwhile) leaves zeros rather than garbage.
   const std::size_t pixelBytes = static_cast<std::size_t>(width_) * 3;
   const std::size_t got = std::fread(bgr, 1, pixelBytes, file_.get());
   if (got < pixelBytes) {
@@ -109,26 +112,28 @@ void BmpReader::ReadRow(std::uint8_t* bgr) {
   for (std::size_t i = 0; i < paddingBytes; ++i) std::getc(file_.get());
 }
 
+// Whatever follows the last row is a trailer cut short when it agrees with
+// the start of one as far as it goes, wherever it stops: in the marker, the
+// format number, the two bytes after it or the samples.  Bytes that differ
+// from the marker or the format number are no trailer at all.
 BmpReader::Trailer BmpReader::ProbeTrailer() {
   const long long here = std::ftell(file_.get());
-  const long long at = TrailerOffset();
-  std::uint8_t head[kTrailerHeadBytes];
-  Trailer result = Trailer::None;
-  // A marker cut short is simply no marker: the picture alone is taken.
-  const long long available = fileSize_ - at;
-  const std::size_t headBytes = static_cast<std::size_t>(std::min(available, kTrailerHeadBytes));
-  if (headBytes > sizeof bmp::kTrailerMarker && ReadAt(at, head, headBytes) &&
-      std::memcmp(head, bmp::kTrailerMarker, sizeof bmp::kTrailerMarker) == 0 &&
-      head[sizeof bmp::kTrailerMarker] == bmp::kTrailerFormat) {
-    const long long samples = static_cast<long long>(width_) * height_;
-    result = available >= kTrailerHeadBytes + samples ? Trailer::Valid : Trailer::Truncated;
-  }
+  const long long available = fileSize_ - TrailerOffset();
+  if (available <= 0) return Trailer::None;
+  constexpr std::size_t kMarkerBytes = sizeof bmp::kTrailerMarker;
+  std::uint8_t start[kMarkerBytes + 1];
+  const auto compared = static_cast<std::size_t>(std::min<long long>(available, sizeof start));
+  const bool agrees = ReadAt(TrailerOffset(), start, compared) &&
+                      std::memcmp(start, bmp::kTrailerMarker, std::min(compared, kMarkerBytes)) == 0 &&
+                      (compared <= kMarkerBytes || start[kMarkerBytes] == bmp::kTrailerFormat);
   std::fseek(file_.get(), static_cast<long>(here), SEEK_SET);
-  if (result == Trailer::Truncated)
-    reason_ = "глубина в файле 3Dbmp обрывается: нужно " +
-              std::to_string(static_cast<long long>(width_) * height_) + " байт глубины, а есть " +
-              std::to_string(std::max(0LL, available - kTrailerHeadBytes));
-  return result;
+  if (!agrees) return Trailer::None;
+  const long long whole = kTrailerHeadBytes + static_cast<long long>(width_) * height_;
+  if (available >= whole) return Trailer::Valid;
+  reason_ = "глубина в файле обрывается: за картинкой " + std::to_string(available) + " байт вместо " +
+            std::to_string(whole) + " (" + std::to_string(kTrailerHeadBytes) + " байт заголовка глубины и " +
+            Size(width_, height_) + " байт глубины)";
+  return Trailer::Truncated;
 }
 
 void BmpReader::SeekSamples() {

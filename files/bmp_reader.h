@@ -26,7 +26,7 @@ class BmpReader final : public FrameSource {
   enum class Trailer {
     None,       // no depth trailer, or a wrong marker or format number
     Valid,      // marker, format 1 and every depth sample are there
-    Truncated,  // right marker and format, but the samples are cut short
+    Truncated,  // agrees with a trailer as far as it goes, but stops before the last sample
   };
 
   Status Open(const std::string& path);

@@ -56,13 +56,13 @@ int ReadBlueAsDepth(WorkingState& state, BmpReader& reader, const RowPump& pump)
 DepthLoad TakePictureWithDepth(WorkingState& state, BmpReader& reader, int brightness,
                                DepthLoadHooks& hooks) {
   const BmpReader::Trailer trailer = reader.ProbeTrailer();
-  if (trailer == BmpReader::Trailer::Truncated) return DepthLoad::Refused;
   const bool sizeChanged = TakeFileSize(state, reader);
   const int height = state.FrameHeight;
   hooks.Begin(height);
   ReadFrameRows(state, reader, Side::Right, [&](int y) { hooks.Progress(y / 3); });
   if (sizeChanged) SetupDepthBitmap(state, state.FrameWidth, height);
   hooks.PictureTaken(sizeChanged);
+  if (trailer == BmpReader::Trailer::Truncated) return DepthLoad::DepthCut;
   if (trailer != BmpReader::Trailer::Valid) return DepthLoad::PictureOnly;
   const int largest = ReadDepthSamples(state, reader, [&](int y) { hooks.Progress(y / 3 + height / 3); });
   // A loaded picture of the same size keeps the user's contrast.

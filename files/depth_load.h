@@ -27,15 +27,15 @@ class DepthLoadHooks {
 };
 
 enum class DepthLoad {
-  Refused,          // nothing was taken; the reader's Reason() says why
   PictureOnly,      // no depth trailer: the picture alone became the right frame
+  DepthCut,         // the picture became the right frame, but the trailer is cut
+                    // short: the depth map is as it was; the reader's Reason() says why
   PictureAndDepth,  // the depths are taken and painted as well
 };
 
 // A 3Dbmp from an opened reader: the picture becomes the right frame and the
 // trailer's depths the depth map, painted with `brightness`.  Without a
-// trailer the picture alone is taken; a trailer cut short refuses the file
-// before anything is taken.
+// trailer, or with one cut short, the picture alone is taken: it is whole.
 DepthLoad TakePictureWithDepth(WorkingState& state, BmpReader& reader, int brightness, DepthLoadHooks& hooks);
 
 // A depth map from an opened reader: the blue byte of every pixel becomes

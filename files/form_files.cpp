@@ -108,16 +108,26 @@ void TForm1::Button18Click() {
   zorn::BmpReader reader;
   const auto status = OpenChosenFile(reader);
   if (status == zorn::BmpReader::Status::Refused) return;
+  auto loaded = zorn::DepthLoad::PictureOnly;
   if (status == zorn::BmpReader::Status::Ok) {
     DepthLoadGlue glue(*this);
-    const auto loaded = zorn::TakePictureWithDepth(*this, reader, brightness, glue);
-    if (loaded == zorn::DepthLoad::Refused) return ShowLoadRefusal(Edit1->text(), reader.Reason());
+    loaded = zorn::TakePictureWithDepth(*this, reader, brightness, glue);
     if (loaded == zorn::DepthLoad::PictureAndDepth) ShowDepthPicture();
     CGauge2->SetProgress(0);
   }
   ShowFrameSize(Label18);
   CSpinEdit6->SetValue(FrameWidth);
   if (status == zorn::BmpReader::Status::TooLarge) ShowLoadRefusal(Edit1->text(), reader.Reason());
+  if (loaded == zorn::DepthLoad::DepthCut) ShowDepthRefusal(Edit1->text(), reader.Reason());
+}
+
+// The picture before a cut trailer is whole and has been taken; the depth
+// map keeps what it held.
+void TForm1::ShowDepthRefusal(const QString& path, const std::string& reason) {
+  Seam().ShowMessage(this, QStringLiteral("Глубина не загружена"),
+                     QStringLiteral("Из файла «%1» загружена только картинка: %2.")
+                         .arg(path, QString::fromStdString(reason)),
+                     zorn::MessageIcon::Warning);
 }
 
 // A depth map: the blue byte of every pixel is its depth.

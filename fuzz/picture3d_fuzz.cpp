@@ -1,7 +1,7 @@
 // Any file as a picture with depth (3Dbmp), taken by the window's loader:
 // the trailer probed before anything is taken, the picture into the right
-// frame, the depth samples when the trailer is valid, and the grey picture
-// rendered.
+// frame (also before a trailer cut short), the depth samples when the
+// trailer is valid, and the grey picture rendered.
 
 #include <cstddef>
 #include <cstdint>

@@ -130,14 +130,21 @@ TEST(BmpExport, OddWidthsAndTheScaleByte) {
   }
 }
 
+// The fourth character from the end, counted in characters: Russian names
+// take two bytes a letter.
 TEST(BmpExport, FileNameFix) {
   struct Case {
     const char* given;
     const char* saved;
   };
-  for (Case c : {Case{"/home/u/depth", "/home/u/depth.bmp"}, Case{"/home/u/depth.txt", "/home/u/depth.txt"},
-                 Case{"/home/u/d.jpeg", "/home/u/d.jpeg.bmp"}, Case{"abc", "abc.bmp"}, Case{"", ".bmp"},
-                 Case{".bmp", ".bmp"}})
+  for (Case c :
+       {Case{"/home/u/depth", "/home/u/depth.bmp"}, Case{"/home/u/depth.txt", "/home/u/depth.txt"},
+        Case{"/home/u/d.jpeg", "/home/u/d.jpeg.bmp"}, Case{"abc", "abc.bmp"}, Case{"", ".bmp"},
+        Case{".bmp", ".bmp"}, Case{"/дом/карта", "/дом/карта.bmp"}, Case{"/дом/карта.бмп", "/дом/карта.бмп"},
+        Case{"/дом/карта.bmp", "/дом/карта.bmp"}, Case{"/дом/x.яb", "/дом/x.яb.bmp"},
+        Case{"/дом/x.яbc", "/дом/x.яbc"}, Case{"/дом/карта глубины", "/дом/карта глубины.bmp"},
+        Case{"/дом/карта .глб", "/дом/карта .глб"}, Case{"/дом/к. аб", "/дом/к. аб"}, Case{".бвг", ".бвг"},
+        Case{"абвг", "абвг.bmp"}, Case{"бвг", "бвг.bmp"}})
     EXPECT_EQ(FixSaveFileName(c.given), c.saved) << c.given;
 }
 

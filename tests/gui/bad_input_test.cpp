@@ -53,8 +53,6 @@ std::vector<BadInput> BadInputs() {
   // Another size than the window's, so that a file taken shows.
   const Picture small = NoisePicture(6, 5, 71);
   const std::vector<std::uint8_t> samples(6 * 5, 9);
-  auto cutSamples = Bmp3DBytes(small, samples);
-  cutSamples.resize(cutSamples.size() - 4);
   return {
       {"missing", {}, "нет такого файла или папки", R, R, R},
       {"folder", {}, "это папка, а не файл", R, R, R},
@@ -74,8 +72,6 @@ std::vector<BadInput> BadInputs() {
       {"1536 high, one row", Sized(6, 1536, NoisePicture(6, 1, 72)), "короче", R, R, R},
       {"2048 x 1536 in 66 bytes", Sized(2048, 1536, NoisePicture(4, 1, 73)), "короче", R, R, R},
       {"pixels at 4 GiB", PixelsAt(0xFFFFFFF0u), "короче", R, R, R},
-      // The trailer is read by the 3Dbmp loader only: the others take the picture.
-      {"3Dbmp samples cut", cutSamples, "обрывается: нужно 30 байт глубины, а есть 26", T, R, T},
       {"3Dbmp format 2", Bmp3DBytes(small, samples, 2), "", T, T, T},
   };
 }
