@@ -142,6 +142,7 @@ TCGauge* MakeGauge(QWidget* parent, const QRect& place) {
 }  // namespace
 
 void TForm1::BuildWindow() {
+  setWindowIcon(QIcon(QStringLiteral(":/icons/zorn-depth.svg")));
   setWindowTitle(QStringLiteral("Получение карты глубины с помощью алгоритма \"Зорн\"") + QString(20, ' ') +
                  QStringLiteral("(сайт https://zorn-depth.example.org)"));
   QFont font;
@@ -260,7 +261,9 @@ void TForm1::BuildRadius() {
   Image7 = new QLabel(GroupBox2);
   Image7->setGeometry(56, 16, 145, 81);
   Image7->setAlignment(Qt::AlignCenter);
-  Image7->setPixmap(QPixmap::fromImage(zorn::RadiusPicture()));
+  // Drawn to fit: the control is lower than the picture was first drawn, and
+  // a picture scaled down would blur its numbers.
+  Image7->setPixmap(QPixmap::fromImage(zorn::RadiusPicture(Image7->height())));
 }
 
 void TForm1::BuildDepthSearch() {

@@ -28,40 +28,40 @@ QPixmap Magnifier(bool plus) {
 }
 
 constexpr int kRadiusCells = 7;
-constexpr int kCellSize = 20;  // 7 cells of 20 and a closing line: 141
 
 }  // namespace
 
 QPixmap ZoomInGlyph() { return Magnifier(true); }
 QPixmap ZoomOutGlyph() { return Magnifier(false); }
 
-QImage RadiusPicture() {
-  const int side = kRadiusCells * kCellSize + 1;
+QImage RadiusPicture(int height) {
+  const int cellSize = (height - 1) / kRadiusCells;
+  const int side = kRadiusCells * cellSize + 1;  // the cells and a closing line
   QImage picture(side, side, QImage::Format_RGB32);
   picture.fill(Qt::white);
   QPainter painter(&picture);
   const QColor ringColours[] = {QColor(255, 96, 96), QColor(255, 200, 120), QColor(255, 244, 160),
                                 QColor(200, 232, 255)};
   QFont font = painter.font();
-  font.setPixelSize(11);
+  font.setPixelSize(std::max(1, cellSize * 3 / 4));
   font.setBold(true);
   painter.setFont(font);
   const int centre = kRadiusCells / 2;
   for (int row = 0; row < kRadiusCells; ++row)
     for (int column = 0; column < kRadiusCells; ++column) {
       const int ring = std::max(std::abs(row - centre), std::abs(column - centre));
-      const QRect cell(column * kCellSize, row * kCellSize, kCellSize, kCellSize);
+      const QRect cell(column * cellSize, row * cellSize, cellSize, cellSize);
       painter.fillRect(cell, ringColours[ring]);
       painter.setPen(Qt::gray);
       painter.drawRect(cell);
       painter.setPen(Qt::black);
-      painter.drawText(cell, Qt::AlignCenter, QString::number(ring));
+      painter.drawText(cell.adjusted(1, 1, 0, 0), Qt::AlignCenter, QString::number(ring));
     }
   // The ring borders, drawn over the cell grid.
   painter.setPen(QPen(Qt::black, 1));
   for (int ring = 0; ring <= centre; ++ring) {
-    const int first = (centre - ring) * kCellSize;
-    const int extent = (2 * ring + 1) * kCellSize;
+    const int first = (centre - ring) * cellSize;
+    const int extent = (2 * ring + 1) * cellSize;
     painter.drawRect(first, first, extent, extent);
   }
   return picture;

@@ -51,6 +51,8 @@ bool AnsweredInfoOption(int argc, char* argv[]) {
 int main(int argc, char* argv[]) {
   if (AnsweredInfoOption(argc, argv)) return 0;
   QApplication application(argc, argv);
+  // Lets the desktop match the window with its menu entry and that entry's icon.
+  QGuiApplication::setDesktopFileName(QStringLiteral("zorn-depth"));
   // The places of the controls were laid out for the classic look: group box
   // captions on the frame line, 17-pixel buttons.  A style the user chose wins.
   if (!qEnvironmentVariableIsSet("QT_STYLE_OVERRIDE")) QApplication::setStyle(QStringLiteral("Windows"));

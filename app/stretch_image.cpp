@@ -67,16 +67,22 @@ void StretchImage::PaintEnlarged(QPainter& painter, const QRect& exposed) {
   painter.drawImage(target, picture_, QRectF(source));
 }
 
+// Positions are fractional on a scaled screen; the pixel under the pointer
+// is the one the position lies in, so they are truncated, never rounded.
+QPoint StretchImage::PixelAt(const QMouseEvent* event) {
+  const QPointF at = event->position();
+  return {static_cast<int>(at.x()), static_cast<int>(at.y())};
+}
+
 void StretchImage::mouseMoveEvent(QMouseEvent* event) {
-  const QPoint at = event->position().toPoint();
+  const QPoint at = PixelAt(event);
   emit MouseMoved(event->modifiers(), at.x(), at.y());
 }
 
 void StretchImage::mousePressEvent(QMouseEvent* event) { pressed_ = event->button() == Qt::LeftButton; }
 
 void StretchImage::mouseReleaseEvent(QMouseEvent* event) {
-  const bool click =
-      pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+  const bool click = pressed_ && event->button() == Qt::LeftButton && rect().contains(PixelAt(event));
   pressed_ = false;
   if (click) emit Clicked();
 }

@@ -34,6 +34,7 @@ class StretchImage : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
+  static QPoint PixelAt(const QMouseEvent* event);
   void PictureChanged();
   void PaintReduced(QPainter& painter, const QRect& exposed);
   void PaintEnlarged(QPainter& painter, const QRect& exposed);

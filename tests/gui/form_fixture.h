@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <memory>
 #include <string>
 
 #include "app/form.h"
+#include "app/stretch_image.h"
 #include "support/fake_seam.h"
 #include "support/fixtures.h"
 
@@ -39,6 +42,21 @@ class FormTest : public ::testing::Test {
   static void SetAim(QLineEdit* x, QLineEdit* y, int X, int Y) {
     x->setText(QString::number(X));
     y->setText(QString::number(Y));
+  }
+  // The pointer moved to a position of a picture control, fractions and all
+  // (a scaled screen gives them), and there a click of the left button.
+  static void PointAt(StretchImage* image, QPointF at) {
+    Send(image, QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+  }
+  static void ClickAt(StretchImage* image, QPointF at) {
+    PointAt(image, at);
+    Send(image, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    Send(image, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+  }
+  static void Send(StretchImage* image, QEvent::Type type, QPointF at, Qt::MouseButton button,
+                   Qt::MouseButtons buttons) {
+    QMouseEvent event(type, at, image->mapToGlobal(at), button, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(image, &event);
   }
   QString LastMessage() const { return seam.messages.empty() ? QString() : seam.messages.back().text; }
 

@@ -96,6 +96,48 @@ TEST_F(Aiming, PointerAndClicksOnA640x480Frame) {
   EXPECT_EQ(form->Edit13->text(), "240");
 }
 
+// Pointer positions are fractional on a scaled screen; the pixel under the
+// pointer is the one the position lies in: truncated, never rounded.
+TEST_F(Aiming, FractionalPositionsAreTruncated) {
+  LoadLeft(Put("left.bmp", NoisePicture(64, 48, 5)));
+  LoadRight(Put("right.bmp", NoisePicture(64, 48, 6)));
+  for (int x = 0; x < 64; ++x)
+    for (int y = 0; y < 48; ++y) form->Depth(x, y) = x * 48 + y;
+  // The scale is 640.001 / 64 = 10.0000156: picture x 30 is frame X 3, x 31
+  // is X 4; picture y 29 is Y 46, y 30 is Y 45.  The depth under the pointer
+  // takes its row by its own rule (0.111 below the top).
+  const struct {
+    QPointF at;
+    int X, Y, depthRow;
+  } positions[] = {{{30.6, 29.6}, 3, 46, 44},
+                   {{30.99, 29.99}, 3, 46, 44},
+                   {{31.0, 30.0}, 4, 45, 44},
+                   {{0.5, 479.7}, 1, 1, 0}};
+  const struct {
+    const char* name;
+    StretchImage* image;
+    QLineEdit *pointerX, *pointerY, *aimX, *aimY;
+  } views[] = {{"left", form->Image1, form->Edit2, form->Edit3, form->Edit4, form->Edit5},
+               {"right", form->Image2, form->Edit6, form->Edit7, form->Edit8, form->Edit9},
+               {"depth", form->Image5, form->Edit10, form->Edit11, form->Edit12, form->Edit13}};
+  for (const auto& view : views)
+    for (const auto& p : positions) {
+      SCOPED_TRACE(std::string(view.name) + " at " + std::to_string(p.at.x()) + ", " +
+                   std::to_string(p.at.y()));
+      ClickAt(view.image, p.at);
+      EXPECT_EQ(view.pointerX->text(), QString::number(p.X));
+      EXPECT_EQ(view.pointerY->text(), QString::number(p.Y));
+      EXPECT_EQ(view.aimX->text(), QString::number(p.X));
+      EXPECT_EQ(view.aimY->text(), QString::number(p.Y));
+      if (view.image != form->Image1) {
+        EXPECT_EQ(form->CSpinEdit3->Value(), (p.X - 1) * 48 + p.Y - 1);
+      }
+      if (view.image == form->Image5) {
+        EXPECT_EQ(form->Edit14->text(), QString::number((p.X - 1) * 48 + p.depthRow));
+      }
+    }
+}
+
 TEST_F(Aiming, OffsetReadoutAndItsDepth) {
   LoadRight(Put("right.bmp", NoisePicture(200, 100, 10)));
   form->CSpinEdit9->SetValue(3);

@@ -6,7 +6,6 @@
 
 #include <QLabel>
 #include <QLocale>
-#include <QMouseEvent>
 #include <QTest>
 
 #include "app/cspin_edit.h"
@@ -15,17 +14,6 @@
 
 namespace zorn::test {
 namespace {
-
-void PointAndClick(StretchImage* image, QPointF at) {
-  QMouseEvent move(QEvent::MouseMove, at, image->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(image, &move);
-  QMouseEvent press(QEvent::MouseButtonPress, at, image->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                    Qt::NoModifier);
-  QCoreApplication::sendEvent(image, &press);
-  QMouseEvent release(QEvent::MouseButtonRelease, at, image->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                      Qt::NoModifier);
-  QCoreApplication::sendEvent(image, &release);
-}
 
 using LocaleProofNumbers = FormTest;
 
@@ -39,8 +27,8 @@ TEST_F(LocaleProofNumbers, NegativeOffsetsTakenAndTypedUnderTheUsersLocale) {
   LoadLeft(Put("left.bmp", NoisePicture(1600, 20, 1)));
   LoadRight(Put("right.bmp", NoisePicture(1600, 20, 2)));
   // The scale is 640.001 / 1600: picture x 106.4 is frame X 265, x 600 is X 1500.
-  PointAndClick(form->Image1, QPointF(106.4, 0.5));
-  PointAndClick(form->Image2, QPointF(600, 0.5));
+  ClickAt(form->Image1, QPointF(106.4, 0.5));
+  ClickAt(form->Image2, QPointF(600, 0.5));
   form->Button7->click();
   EXPECT_EQ(form->Edit17->text(), "-1235");
   EXPECT_EQ(form->CSpinEdit9->text(), "-1235");

@@ -125,10 +125,8 @@ TEST_F(TypedIntoTheWindow, AnOffsetEmptiedOrMinusReadsAsZero) {
       for (const auto& each : offsets) (form.get()->*each.spin)->SetValue(-4);
       TCSpinEdit* spin = form.get()->*offset.spin;
       Type(spin, typed);
-      EXPECT_EQ(form.get()->*offset.field, 0);
-      for (const auto& other : offsets) {
-        if (other.field != offset.field) EXPECT_EQ(form.get()->*other.field, -4);
-      }
+      for (const auto& other : offsets)
+        EXPECT_EQ(form.get()->*other.field, other.field == offset.field ? 0 : -4);
       // A far offset of 0 now lies right of or above the near one at -4.
       EXPECT_EQ(form->StepX, offset.field == &TForm1::FarX ? -1 : 1);
       EXPECT_EQ(form->StepY, offset.field == &TForm1::FarY ? -1 : 1);

@@ -110,6 +110,22 @@ TEST(Startup, SpinEditHasNoLimitsAndReportsOnlyChanges) {
   EXPECT_EQ(spin.Value(), 0);
 }
 
+TEST(Startup, TheWindowShowsItsIconAndTheWholeRadiusPicture) {
+  FakeSeam seam;
+  TForm1 form(seam);
+  const QImage icon =
+      form.windowIcon().pixmap(QSize(32, 32)).toImage().convertToFormat(QImage::Format_ARGB32);
+  ASSERT_EQ(icon.size(), QSize(32, 32));
+  int drawn = 0;
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) drawn += qAlpha(icon.pixel(x, y)) > 0;
+  EXPECT_GT(drawn, 32 * 32 / 2);
+  const QSize radius = form.Image7->pixmap().size();
+  EXPECT_LE(radius.height(), form.Image7->height());
+  EXPECT_LE(radius.width(), form.Image7->width());
+  EXPECT_GE(radius.height(), form.Image7->height() - 7);  // as large as seven whole cells allow
+}
+
 TEST(Startup, GaugeKeepsProgressInRangeAndShowsPercentDone) {
   TCGauge gauge;
   gauge.SetMaxValue(240);
