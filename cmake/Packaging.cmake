@@ -56,9 +56,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://zorn-depth.example.org)
 # Depends: whatever the binaries link, as dpkg-shlibdeps finds it, and what
 # Qt loads at run time out of its sight: the Russian texts of Qt's own
-# dialogs and buttons.
+# dialogs and buttons, and the SVG icon engine that draws the window's icon.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS qt6-translations-l10n)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n, libqt6svg6")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "depth map from a stereo pair
 zorn-depth turns a stereo pair of photographs (uncompressed 24-bit BMP) into a
 depth map by a window matching search between a far and a near offset. The
