@@ -54,28 +54,20 @@ void ReadAhead(const ManifestLine& line) {
   }
 }
 
-// The line's pair as one run's options: two files, or one that holds the pair.
-CliOptions OptionsOf(const ManifestLine& line, int threads) {
-  CliOptions options = line.pair;
-  if (line.pairFile) {
-    options.left = *line.pairFile;
-    options.right.clear();
-  }
-  options.depthPng16File = line.depthPng16File;
-  options.threads = threads;
-  return options;
-}
-
 LineResult RunLine(WorkingState& state, const ManifestLine& line, int threads, bool skipExisting) {
   LineResult result{line.number, LineStatus::Done, 0, {}};
   if (skipExisting && EveryOutputExists(line)) {
     result.status = LineStatus::Skipped;
     return result;
   }
-  const CliOptions options = OptionsOf(line, threads);
+  CliOptions options = line.pair;
+  options.threads = threads;
   const auto start = Clock::now();
   try {
-    RunPair(state, options, false);
+    // A notice stays with a line that is done; a refusal says more.
+    RunPair(state, options, false, [&](const std::string& notice) {
+      result.message += (result.message.empty() ? "" : "; ") + notice;
+    });
   } catch (const CliError& e) {
     result.status = e.code() == kOutputFailed ? LineStatus::Failed : LineStatus::Refused;
     result.message = e.what();
@@ -130,7 +122,8 @@ class BatchRun {
 
   void Record(std::size_t index, LineResult result) {
     std::lock_guard lock(mutex_);
-    if (result.status == LineStatus::Refused || result.status == LineStatus::Failed) {
+    const bool error = result.status == LineStatus::Refused || result.status == LineStatus::Failed;
+    if (error || (!batch_.defaults.quiet && !result.message.empty())) {
       bar_.Clear();
       std::fprintf(stderr, "zorn-cli: строка %d: %s\n", result.number, result.message.c_str());
     }

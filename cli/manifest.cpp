@@ -147,7 +147,7 @@ void Parser::ClaimOutputs(const ManifestLine& line) {
   const std::pair<Column, const std::optional<std::string>*> outputs[] = {
       {Column::DepthMap, &line.pair.depthMapFile},
       {Column::Picture3D, &line.pair.picture3dFile},
-      {Column::DepthPng16, &line.depthPng16File},
+      {Column::DepthPng16, &line.pair.depthPng16File},
   };
   for (const auto& [column, file] : outputs) {
     if (!*file) continue;
@@ -172,7 +172,7 @@ void Parser::TakeCell(ManifestLine& line, Column column, const std::string& cell
       pair.right = FileCell(cell);
       break;
     case Column::Pair:
-      line.pairFile = FileCell(cell);
+      pair.left = FileCell(cell);
       break;
     case Column::Far:
       pair.far = OffsetCell(cell, batch_.hasFar, pair.far, "--far");
@@ -196,7 +196,7 @@ void Parser::TakeCell(ManifestLine& line, Column column, const std::string& cell
       output(pair.picture3dFile);
       break;
     case Column::DepthPng16:
-      output(line.depthPng16File);
+      output(pair.depthPng16File);
       break;
   }
 }
@@ -218,7 +218,7 @@ Offset Parser::OffsetCell(const std::string& cell, bool hasDefault, Offset fallb
 
 std::vector<std::string> ManifestLine::Outputs() const {
   std::vector<std::string> files;
-  for (const auto* file : {&pair.depthMapFile, &pair.picture3dFile, &depthPng16File})
+  for (const auto* file : {&pair.depthMapFile, &pair.picture3dFile, &pair.depthPng16File})
     if (*file) files.push_back(**file);
   return files;
 }

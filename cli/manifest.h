@@ -13,12 +13,10 @@
 namespace zorn::cli {
 
 struct ManifestLine {
-  int number = 0;   // line of the file, the header being line 1
-  CliOptions pair;  // files resolved, missing columns filled from the command line
-  // A one-file pair, or a 16-bit depth PNG: named by their columns, refused
-  // per line while the program cannot take or write them.
-  std::optional<std::string> pairFile;
-  std::optional<std::string> depthPng16File;
+  int number = 0;  // line of the file, the header being line 1
+  // Files resolved, missing columns filled from the command line; a pair
+  // column leaves right empty, as a single run given one file does.
+  CliOptions pair;
 
   // Every file the line writes.
   std::vector<std::string> Outputs() const;

@@ -88,11 +88,12 @@ TEST(Manifest, ReadsEveryLineWithItsDefaultsAndFolder) {
   }
 }
 
-TEST(Manifest, KeepsOneFilePairsAndPng16ForTheLineToJudge) {
+TEST(Manifest, AOneFilePairLeavesTheRightFrameToIt) {
   const auto lines =
       ParseManifest("pair\tfar\tnear\tdepth-png16\nстерео.mpo\t0,0\t9,0\td.png\n", "", Batch());
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0].pairFile, "стерео.mpo");
+  EXPECT_EQ(lines[0].pair.left, "стерео.mpo");
+  EXPECT_EQ(lines[0].pair.right, "");
   EXPECT_EQ(lines[0].Outputs(), std::vector<std::string>{"d.png"});
 }
 

@@ -102,9 +102,9 @@ void WriteOutputs(WorkingState& state, const std::vector<Output>& outputs, int w
 
 }  // namespace
 
-SearchSummary RunPair(WorkingState& state, const CliOptions& options, bool showProgress) {
-  for (const std::string& notice : LoadPair(state, options))
-    if (!options.quiet) std::fprintf(stderr, "zorn-cli: %s\n", notice.c_str());
+SearchSummary RunPair(WorkingState& state, const CliOptions& options, bool showProgress,
+                      const NoticeSink& notice) {
+  for (const std::string& text : LoadPair(state, options)) notice(text);
   const SearchPlan plan = PlanFor(state, options);
   const std::vector<Output> outputs = RequestedOutputs(options);
   const int width = options.width.value_or(state.FrameWidth);
@@ -118,7 +118,10 @@ int Run(const CliOptions& options) {
   try {
     WorkingState state;
     const bool speak = !options.quiet;
-    const SearchSummary summary = RunPair(state, options, speak && StderrIsTerminal());
+    const SearchSummary summary =
+        RunPair(state, options, speak && StderrIsTerminal(), [&](const std::string& text) {
+          if (speak) std::fprintf(stderr, "zorn-cli: %s\n", text.c_str());
+        });
     if (speak) std::fprintf(stderr, "%s\n", SummaryLine(summary).c_str());
     return kDone;
   } catch (const CliError& e) {

@@ -180,6 +180,43 @@ done
 grep -qP '^4\trefused\t[0-9.]+\tНе удалось загрузить' "$work/mixed/pairs.report" || fail "report lacks the reason of line 4"
 for i in 1 2; do cmp -s "$work/single/глубина $i.bmp" "$work/mixed/глубина $i.bmp" || fail "mixed: глубина $i.bmp"; done
 
+# One-file pairs (the pair column) and 16-bit depth PNGs: side-by-side PNGs made
+# here, split by the command line's --split; the widest is scaled down to fit,
+# which its line's report entry tells.
+mkdir "$work/photos"
+python3 - "$work/photos" <<'EOF2'
+import random, struct, sys, zlib
+folder = sys.argv[1]
+rng = random.Random(13)
+def png(path, w, h, pixel):
+    rows = b"".join(b"\0" + bytes(c for x in range(w) for c in pixel(x, y)) for y in range(h))
+    chunk = lambda kind, data: struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    open(path, "wb").write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0))
+                           + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+with open(f"{folder}/pairs.tsv", "w") as manifest:
+    manifest.write("pair\tfar\tnear\tdepth-map\tdepth-png16\n")
+    for i, (w, h, shift) in enumerate([(90, 60, 4), (2100, 24, 6), (41, 33, 2)]):
+        texture = [[tuple(rng.randrange(256) for _ in range(3)) for _ in range(w + 10)] for _ in range(h)]
+        # parallel: the left view on the left half, displaced by shift against the right one
+        png(f"{folder}/пара {i}.png", 2 * w, h,
+            lambda x, y: texture[y][x + 10 - shift] if x < w else texture[y][x - w + 10])
+        manifest.write(f"пара {i}.png\t0,0\t{shift + 2},0\tглубина {i}.bmp\tглубина {i}.png\n")
+EOF2
+mkdir "$work/photos-single"
+while IFS=$'\037' read -r pair far near depth png16; do
+  (cd "$work/photos" && "$cli" --quiet --split parallel --far "$far" --near "$near" --depth-map "../photos-single/$depth" \
+    --depth-png16 "../photos-single/$png16" "$pair") || fail "single run of $pair: exit $?"
+done < <(tail -n +2 "$work/photos/pairs.tsv" | tr '\t' '\037')
+"$cli" --batch "$work/photos/pairs.tsv" --split parallel --jobs 2 --report "$work/photos/pairs.report" 2>"$work/photos.err" ||
+  fail "batch of one-file pairs: exit $?: $(cat "$work/photos.err")"
+for file in "$work/photos-single"/*; do
+  cmp -s "$file" "$work/photos/$(basename "$file")" || fail "one-file pairs: $(basename "$file") differs from the single run"
+done
+[ "$(ls "$work/photos-single" | wc -l)" = 6 ] || fail "one-file pairs: single runs wrote $(ls "$work/photos-single")"
+grep -qP '^3\tdone\t[0-9.]+\t«.*пара 1.png» .+' "$work/photos/pairs.report" ||
+  fail "the scaled pair's notice is not in the report: $(cat "$work/photos/pairs.report")"
+grep -qF "строка 3: «$work/photos/пара 1.png»" "$work/photos.err" || fail "the scaled pair's notice on stderr: $(cat "$work/photos.err")"
+
 # A bad manifest runs nothing: exit 2 naming the line and the column.
 printf 'left\tright\tfar\tnear\nl.bmp\tr.bmp\t1,1\tfar\n' >"$work/bad.tsv"
 "$cli" --batch "$work/bad.tsv" 2>"$work/bad.err"
