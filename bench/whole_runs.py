@@ -4,8 +4,9 @@
 Each figure is the best of five whole runs minus the best of five runs of the
 same process refused right after loading (far = near), so it holds everything a
 search costs, fixed costs included, and nothing of the loading.  Prints one
-Markdown table, then the busy-machine case and the peer (zorn_stereobm) when it
-was built.
+Markdown table, then the busy-machine case, the window's longest stall during
+a search under Xvfb (zorn_window_gaps) and the peer (zorn_stereobm) when they
+were built.
 
     flock /tmp/zorn-cpu.lock bench/whole_runs.py build
 
@@ -112,22 +113,43 @@ def print_table(cli, big):
 def busy_case(cli):
     """teddy, 31 offsets, while two spinning processes keep both cores busy."""
     left, right = STEREO / "teddy" / "left.bmp", STEREO / "teddy" / "right.bmp"
-    quiet = [run(cli, left, right, "10,0", "40,0") for _ in range(BUSY_REPEATS)]
+    search = lambda *extra: run(cli, left, right, "10,0", "40,0", *extra)
+    refused = lambda: run(cli, left, right, "0,0", "0,0", check=False)
+    quiet = [search() for _ in range(BUSY_REPEATS)]
+    quiet_load = [refused() for _ in range(BUSY_REPEATS)]
     spinners = [subprocess.Popen(["timeout", "120", "sh", "-c", "while :; do :; done"]) for _ in range(2)]
     try:
         time.sleep(0.5)
-        both, one, literal = [], [], []
+        runs = {"every core": [], "--threads 1": [], "literal": [], "refused": []}
+        # Interleaved, so that each kind of run meets the same load.
         for _ in range(BUSY_REPEATS):
-            both.append(run(cli, left, right, "10,0", "40,0"))
-            one.append(run(cli, left, right, "10,0", "40,0", "--threads", "1"))
-            literal.append(run(cli, left, right, "10,0", "40,0", "--engine", "literal"))
+            runs["every core"].append(search())
+            runs["--threads 1"].append(search("--threads", "1"))
+            runs["literal"].append(search("--engine", "literal"))
+            runs["refused"].append(refused())
     finally:
         for spinner in spinners:
             spinner.terminate()
             spinner.wait()
-    ms = lambda values: f"{statistics.median(values) * 1000:.0f} ms"
-    print(f"\nteddy, 31 offsets, whole process, medians of {BUSY_REPEATS}: quiet {ms(quiet)}; "
-          f"two spinning processes: every core {ms(both)}, --threads 1 {ms(one)}, literal {ms(literal)}")
+    median = statistics.median
+    ms = lambda values, load: f"{median(values) * 1000:.0f} ms (search {(median(values) - load) * 1000:.0f} ms)"
+    busy_load = median(runs["refused"])
+    print(f"\nteddy, 31 offsets (10,0 .. 40,0), R 3, whole process, medians of {BUSY_REPEATS} "
+          f"(search: minus the median refused run under the same load)")
+    print(f"- quiet: {ms(quiet, median(quiet_load))}")
+    print("- two spinning processes: " +
+          ", ".join(f"{kind} {ms(runs[kind], busy_load)}" for kind in ("every core", "--threads 1", "literal")))
+
+
+def window_gaps(build, big):
+    """The window's search under Xvfb: the longest gap between two processed events."""
+    gaps = Path(build) / "bench" / "zorn_window_gaps"
+    if not gaps.exists() or not shutil.which("xvfb-run"):
+        print("\nzorn_window_gaps or xvfb-run missing: no figure for the window")
+        return
+    print()
+    subprocess.run(["xvfb-run", "-a", str(gaps), str(big[0]), str(big[1]), "0", "-52", "104", "52"],
+                   check=True, stderr=subprocess.DEVNULL)
 
 
 def peer(build):
@@ -145,8 +167,10 @@ def main():
         sys.exit(f"{STEREO}: the real stereo pairs are not beside the clone")
     folder = tempfile.mkdtemp(prefix="zorn-whole-runs-")
     try:
-        print_table(cli, scaled_pair(folder, 2048, 1536))
+        big = scaled_pair(folder, 2048, 1536)
+        print_table(cli, big)
         busy_case(cli)
+        window_gaps(build, big)
         peer(build)
     finally:
         shutil.rmtree(folder)
