@@ -43,12 +43,18 @@ int SearchRows(WorkingState& state, const SearchPlan& plan, Engine engine, int t
   return searched;
 }
 
+// Neighbouring pixels mostly choose the same offset, so a depth and its grey
+// are formed once for each run of equal choices.
 void StoreSearchedRow(WorkingState& state, const SearchPlan& plan, int y, const Offset* chosen) {
+  int depth = 0;
+  std::uint32_t grey = 0;
   for (int x = 0; x < state.FrameWidth; ++x) {
-    const int depth =
-        Distance(std::int64_t{chosen[x].x} - state.FarX, std::int64_t{chosen[x].y} - state.FarY);
+    if (x == 0 || !(chosen[x] == chosen[x - 1])) {
+      depth = Distance(std::int64_t{chosen[x].x} - state.FarX, std::int64_t{chosen[x].y} - state.FarY);
+      grey = GreyWord(depth, plan.brightness, plan.contrast);
+    }
     state.Depth(x, y) = depth;
-    PutDepthPixel(state, x, y, GreyWord(depth, plan.brightness, plan.contrast));
+    PutDepthPixel(state, x, y, grey);
   }
 }
 
