@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang, AddressSanitizer and
-# UndefinedBehaviorSanitizer into their own build folder, then runs each
+# Builds the fuzz targets (the "fuzz" preset: clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer) into their own build folder, then runs each
 # target for a bounded time from the committed seeds.  Prints the executions
 # of each run; any crash, leak or sanitizer report fails the script, and the
 # input that caused it is kept under BUILD/crashes/.
@@ -13,9 +13,7 @@ build="${ZORN_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 targets=(frame_reader picture3d depth_map cli_options manifest mpo_index)
 
 mkdir -p "$build"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORN_FUZZ=ON -DZORN_SANITIZE=ON \
-  -DBUILD_TESTING=OFF -DZORN_BENCH=OFF >"$build/configure.log" 2>&1 ||
+(cd "$root" && cmake --preset fuzz -B "$build") >"$build/configure.log" 2>&1 ||
   { cat "$build/configure.log"; exit 1; }
 cmake --build "$build" -j2 --target "${targets[@]/%/_fuzz}"
 

@@ -10,7 +10,7 @@ PACKAGES=(cmake g++ ninja-build pkg-config python3
   qt6-base-dev libxkbcommon-dev qt6-translations-l10n locales-all qt6-image-formats-plugins libqt6svg6
   libgtest-dev libgmock-dev libbenchmark-dev libhwy-dev libtbb-dev
   xvfb xdotool imagemagick x11-utils
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev clang-format-14 clang-tidy-14
   slurm-wlm munge time
   dpkg-dev file help2man lintian appstream desktop-file-utils)
 
@@ -27,9 +27,13 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq "${missing[@]}"
 }
 
+# build PRESET DIR [CMAKE ARGUMENTS...]: configures DIR with a preset of
+# CMakePresets.json and builds it.  Set CMAKE_CXX_COMPILER_LAUNCHER=ccache in
+# the environment to reuse earlier compilations.
 build() {
-  local dir="$1"; shift
-  cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" > "$dir.configure.log" 2>&1 ||
+  local preset="$1" dir="$2"
+  shift 2
+  (cd "$ROOT" && cmake --preset "$preset" -B "$dir" "$@") > "$dir.configure.log" 2>&1 ||
     { cat "$dir.configure.log"; return 1; }
   cmake --build "$dir" -j"$(nproc)"
 }
