@@ -18,11 +18,11 @@ bool TakeFileSize(WorkingState& state, const BmpReader& reader) {
 }
 
 // Stores one row of depth bytes, `stride` apart; returns the largest.
-int StoreDepthRow(WorkingState& state, int y, const std::uint8_t* bytes, int stride) {
+int StoreDepthRow(WorkingState& state, int y, const std::uint8_t* bytes, std::size_t stride) {
   int largest = 0;
-  for (int x = 0; x < state.FrameWidth; ++x) {
-    state.Depth(x, y) = bytes[x * stride];
-    largest = std::max<int>(largest, bytes[x * stride]);
+  for (int x = 0; x < state.FrameWidth; ++x, bytes += stride) {
+    state.Depth(x, y) = *bytes;
+    largest = std::max<int>(largest, *bytes);
   }
   return largest;
 }

@@ -23,7 +23,7 @@ constexpr std::uint32_t kTypeMultiAngle = 0x020003;
 
 std::string Number(std::size_t n) { return std::to_string(n); }
 
-MpoScan Broken(std::string reason) {
+MpoScan Broken(const std::string& reason) {
   return {MpoScan::Kind::Broken, {}, {}, "индекс MPO испорчен: " + reason};
 }
 
@@ -151,7 +151,7 @@ MpoScan ScanMpo(Bytes file) {
   const MpHeader mp(header, bigEndian);
   if (mp.U16(2) != 42) return Broken("нет метки 42 в заголовке");
   auto index = ReadIndex(mp);
-  if (auto* reason = std::get_if<std::string>(&index)) return Broken(std::move(*reason));
+  if (auto* reason = std::get_if<std::string>(&index)) return Broken(*reason);
   const MpTable& table = std::get<MpTable>(index);
   const MpEntry left = EntryAt(mp, table, 0);
   const MpEntry right = EntryAt(mp, table, 1);

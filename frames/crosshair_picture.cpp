@@ -14,7 +14,7 @@ constexpr Point kWhiteDots[] = {{5, 5}, {11, 5}, {7, 7}, {9, 7}, {7, 9}, {9, 9},
 constexpr Point kNearBlackDots[] = {{8, 8}, {6, 6}, {10, 6}, {6, 10}, {10, 10}};
 
 void Put(CrosshairPixels& pixels, int x, int y, RgbTriple colour) {
-  pixels[static_cast<std::size_t>(y * kCrosshairSize + x)] = colour;
+  pixels[static_cast<std::size_t>(y) * kCrosshairSize + static_cast<std::size_t>(x)] = colour;
 }
 
 void PutSquare(CrosshairPixels& pixels, Point centre) {

@@ -2,6 +2,7 @@
 // The 17 x 17 crosshair that marks the aimed pixel in all three views.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace zorn {
@@ -22,7 +23,7 @@ inline constexpr RgbTriple kCrosshairWhite{255, 255, 255};
 inline constexpr RgbTriple kCrosshairNearBlack{2, 2, 2};
 
 // Row-major, x and y counted from the top-left corner: element y * 17 + x.
-using CrosshairPixels = std::array<RgbTriple, kCrosshairSize * kCrosshairSize>;
+using CrosshairPixels = std::array<RgbTriple, std::size_t{kCrosshairSize} * kCrosshairSize>;
 
 CrosshairPixels CrosshairPicture();
 

@@ -26,14 +26,19 @@ int DepthRowUnderPointer(int y, float scale, int frameHeight) {
   return TruncToInt(frameHeight - 0.111 - y / static_cast<double>(scale));
 }
 
+// The halves are whole numbers: an odd extent loses its half pixel before
+// the scale applies.
 int CentreScrollX(int aimX, float scale, int frameWidth, int pictureWidth, ViewCentre centre) {
-  return TruncToInt(static_cast<double>(scale) * (aimX + 0.5 + frameWidth / 2) - pictureWidth / 2 -
-                    centre.horizontal);
+  const int halfFrame = frameWidth / 2;
+  const int halfPicture = pictureWidth / 2;
+  return TruncToInt(static_cast<double>(scale) * (aimX + 0.5 + halfFrame) - halfPicture - centre.horizontal);
 }
 
 int CentreScrollY(int aimY, float scale, int frameHeight, int pictureHeight, ViewCentre centre) {
-  return TruncToInt(static_cast<double>(scale) * (frameHeight + 1.5 - aimY + frameHeight / 2) -
-                    pictureHeight / 2 - centre.vertical);
+  const int halfFrame = frameHeight / 2;
+  const int halfPicture = pictureHeight / 2;
+  return TruncToInt(static_cast<double>(scale) * (frameHeight + 1.5 - aimY + halfFrame) - halfPicture -
+                    centre.vertical);
 }
 
 int CrosshairLeft(int aimX, float scale, int scrollX) {

@@ -23,7 +23,7 @@ void AskForHugePages(void* p, std::size_t bytes) {
   const auto begin = reinterpret_cast<std::uintptr_t>(p);
   const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
   const std::uintptr_t end = (begin + bytes) & ~(kHugePage - 1);
-  if (first < end) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+  if (first < end) ::madvise(static_cast<char*>(p) + (first - begin), end - first, MADV_HUGEPAGE);
 }
 
 }  // namespace
