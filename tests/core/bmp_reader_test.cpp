@@ -4,6 +4,7 @@
 #include "files/bmp_reader.h"
 #include "frames/frame_store.h"
 #include "support/fixtures.h"
+#include "support/unusable_files.h"
 
 namespace zorn {
 namespace {
@@ -76,57 +77,15 @@ TEST(BmpReader, ReadsFilesThatHoldEveryPixel) {
   }
 }
 
-struct BadFile {
-  const char* name;
-  std::vector<std::uint8_t> bytes;
-  BmpReader::Status status;
-  const char* reasonPart;
-};
-
-std::vector<BadFile> BadFiles() {
-  const Picture small = test::NoisePicture(4, 3, 40);
-  const auto bent = [&](auto change) {
-    BmpLayout layout;
-    change(layout);
-    return test::BmpBytes(small, layout);
-  };
-  const auto sized = [&](int w, int h) {
-    return bent([&](BmpLayout& l) {
-      l.overrideSize = true;
-      l.width = w;
-      l.height = h;
-    });
-  };
-  auto cut = test::BmpBytes(test::NoisePicture(8, 8, 41));
-  cut.resize(cut.size() - 1);
-  auto cutIntoPixels = test::BmpBytes(test::NoisePicture(5, 2, 42));  // rows of 15 bytes and 1 filling byte
-  cutIntoPixels.resize(cutIntoPixels.size() - 2);
-  return {
-      {"empty", {}, BmpReader::Status::Refused, "короткий"},
-      {"ten bytes", std::vector<std::uint8_t>(10, 'B'), BmpReader::Status::Refused, "короткий"},
-      {"signature", bent([](BmpLayout& l) { l.signature[0] = 'P'; }), BmpReader::Status::Refused, "BM"},
-      {"8 bits", bent([](BmpLayout& l) { l.bitCount = 8; }), BmpReader::Status::Refused, "24-бит"},
-      {"32 bits", bent([](BmpLayout& l) { l.bitCount = 32; }), BmpReader::Status::Refused, "24-бит"},
-      {"1 bit", bent([](BmpLayout& l) { l.bitCount = 1; }), BmpReader::Status::Refused, "24-бит"},
-      {"compressed", bent([](BmpLayout& l) { l.compression = 1; }), BmpReader::Status::Refused, "сжатие"},
-      {"old header", bent([](BmpLayout& l) { l.infoSize = 12; }), BmpReader::Status::Refused, "заголовок"},
-      {"width 0", sized(0, 3), BmpReader::Status::Refused, "не меньше 1"},
-      {"height -3", sized(4, -3), BmpReader::Status::Refused, "не меньше 1"},
-      {"2049 wide", sized(2049, 1), BmpReader::Status::TooLarge, "2048 × 1536"},
-      {"1537 high", sized(1, 1537), BmpReader::Status::TooLarge, "2048 × 1536"},
-      {"one row of 1536", sized(4, 1536), BmpReader::Status::Refused, "короче"},
-      {"huge in tiny", sized(2000, 1500), BmpReader::Status::Refused, "короче"},
-      {"last byte missing", cut, BmpReader::Status::Refused, "короче"},
-      {"padding and a pixel byte missing", cutIntoPixels, BmpReader::Status::Refused, "короче"},
-  };
-}
-
 TEST(BmpReader, RefusesUnusableFilesBeforeTakingAnything) {
   test::TempDir dir;
-  for (const BadFile& bad : BadFiles()) {
+  for (const test::UnusableFile& bad : test::UnusableFiles()) {
+    if (bad.picture == test::Verdict::Taken) continue;
     test::WriteBytes(dir.File("bad.bmp"), bad.bytes);
     BmpReader reader;
-    EXPECT_EQ(reader.Open(dir.File("bad.bmp")), bad.status) << bad.name;
+    const auto expected =
+        bad.picture == test::Verdict::TooLarge ? BmpReader::Status::TooLarge : BmpReader::Status::Refused;
+    EXPECT_EQ(reader.Open(dir.File("bad.bmp")), expected) << bad.name;
     EXPECT_NE(reader.Reason().find(bad.reasonPart), std::string::npos) << bad.name << ": " << reader.Reason();
   }
   BmpReader reader;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "search/match_row.h"
@@ -65,12 +66,17 @@ TEST(MatchRow, DisplacedRowOutsideTheFrameNeverWins) {
 }
 
 TEST(MatchRow, RadiusZeroComparesColumnsUpToWidthMinusTwo) {
-  const Picture frame = test::NoisePicture(10, 4, 6);
-  auto state = StateWith(frame, frame, {{0, 0}, {0, 0}});
+  // Equal frames but for the last column, which shows the left frame's
+  // column 8: compared, it would choose (-1, 0) instead of carrying its
+  // neighbour's (0, 0).
+  const Picture left = test::NoisePicture(10, 4, 6);
+  Picture right = left;
+  for (int y = 0; y < 4; ++y) std::copy_n(left.At(8, y), 3, right.At(9, y));
+  auto state = StateWith(left, right, {{-1, 0}, {0, 0}});
   Offset carried{5, 5};
   const auto chosen = Match(*state, 1, 0, carried);
-  for (int x = 0; x <= 8; ++x) EXPECT_EQ(chosen[x], (Offset{0, 0}));
-  // Column W-1 is never valid: the last pixel keeps what its neighbour chose.
+  for (int x = 0; x <= 8; ++x) EXPECT_EQ(chosen[x], (Offset{0, 0})) << x;
+  // Column W-1 is never compared: the last pixel keeps what its neighbour chose.
   EXPECT_EQ(chosen[9], (Offset{0, 0}));
   EXPECT_EQ(carried, (Offset{0, 0}));
 }

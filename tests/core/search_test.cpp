@@ -104,11 +104,15 @@ TEST(Rendering, PaintsTopDownAndNeverBeyondThePicture) {
   EXPECT_EQ(state.DepthPixels[239 * 320], 0x00FFFFFFu);
   EXPECT_EQ(state.DepthPixels[0], 0x00010101u);
   // A frame size larger than the picture (a left frame of another size was
-  // loaded) paints only what fits.
+  // loaded) paints only what fits, addressed with the frame's size: the top
+  // row first, then as much of the rows below as the picture holds.
   state.FrameWidth = 2048;
   state.FrameHeight = 1536;
+  state.Depth(5, 1535) = 7;
+  state.Depth(1023, 1498) = 9;  // the picture's last pixel: 320 x 240 = 37 rows of 2048 and 1024 more
   RenderDepthRows(state, 0, 1);
-  EXPECT_EQ(state.DepthBitmap->PixelCount(), 320u * 240u);
+  EXPECT_EQ(state.DepthPixels[5], GreyWord(7, 0, 1));
+  EXPECT_EQ(state.DepthPixels[320 * 240 - 1], GreyWord(9, 0, 1));
 }
 
 }  // namespace

@@ -12,12 +12,12 @@
 #include "app/cspin_edit.h"
 #include "app/stretch_image.h"
 #include "form_fixture.h"
+#include "support/unusable_files.h"
 
 namespace zorn::test {
 namespace {
 
-enum class Verdict { Refused, TooLarge, Taken };
-
+// The shared table, and two paths that are no file at all.
 struct BadInput {
   const char* name;
   std::vector<std::uint8_t> bytes;  // unused for "missing" and "folder"
@@ -25,55 +25,15 @@ struct BadInput {
   Verdict frame, picture3D, depthMap;
 };
 
-std::vector<std::uint8_t> Sized(std::int32_t width, std::int32_t height, const Picture& picture) {
-  BmpLayout layout;
-  layout.overrideSize = true;
-  layout.width = width;
-  layout.height = height;
-  return BmpBytes(picture, layout);
-}
-
-std::vector<std::uint8_t> Bent(void (*bend)(BmpLayout&)) {
-  BmpLayout layout;
-  bend(layout);
-  return BmpBytes(NoisePicture(4, 3, 70), layout);
-}
-
-// A header whose pixel data would start at `offset`, far beyond the file.
-std::vector<std::uint8_t> PixelsAt(std::uint32_t offset) {
-  auto bytes = BmpBytes(NoisePicture(4, 3, 70));
-  for (int i = 0; i < 4; ++i) bytes[10 + i] = static_cast<std::uint8_t>(offset >> (8 * i));
-  return bytes;
-}
-
 std::vector<BadInput> BadInputs() {
-  constexpr auto R = Verdict::Refused;
-  constexpr auto L = Verdict::TooLarge;
-  constexpr auto T = Verdict::Taken;
-  // Another size than the window's, so that a file taken shows.
-  const Picture small = NoisePicture(6, 5, 71);
-  const std::vector<std::uint8_t> samples(6 * 5, 9);
-  return {
-      {"missing", {}, "нет такого файла или папки", R, R, R},
-      {"folder", {}, "это папка, а не файл", R, R, R},
-      {"empty", {}, "короткий", R, R, R},
-      {"10 bytes", {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0}, "короткий", R, R, R},
-      {"signature", Bent([](BmpLayout& l) { l.signature[1] = 'A'; }), "нет подписи «BM»", R, R, R},
-      {"1 bit", Bent([](BmpLayout& l) { l.bitCount = 1; }), "а в файле 1 бит на точку", R, R, R},
-      {"8 bits", Bent([](BmpLayout& l) { l.bitCount = 8; }), "а в файле 8 бит на точку", R, R, R},
-      {"32 bits", Bent([](BmpLayout& l) { l.bitCount = 32; }), "а в файле 32 бит на точку", R, R, R},
-      {"compressed", Bent([](BmpLayout& l) { l.compression = 1; }), "сжатие 1", R, R, R},
-      {"width 0", Sized(0, 5, small), "в файле 0 × 5", R, R, R},
-      {"width -6", Sized(-6, 5, small), "в файле -6 × 5", R, R, R},
-      {"height 0", Sized(6, 0, small), "в файле 6 × 0", R, R, R},
-      {"height -5", Sized(6, -5, small), "в файле 6 × -5", R, R, R},
-      {"2049 x 1", Sized(2049, 1, small), "2049 × 1 больше наибольшего принимаемого 2048 × 1536", L, L, L},
-      {"1 x 1537", Sized(1, 1537, small), "1 × 1537 больше наибольшего принимаемого 2048 × 1536", L, L, L},
-      {"1536 high, one row", Sized(6, 1536, NoisePicture(6, 1, 72)), "короче", R, R, R},
-      {"2048 x 1536 in 66 bytes", Sized(2048, 1536, NoisePicture(4, 1, 73)), "короче", R, R, R},
-      {"pixels at 4 GiB", PixelsAt(0xFFFFFFF0u), "короче", R, R, R},
-      {"3Dbmp format 2", Bmp3DBytes(small, samples, 2), "", T, T, T},
+  std::vector<BadInput> inputs = {
+      {"missing", {}, "нет такого файла или папки", Verdict::Refused, Verdict::Refused, Verdict::Refused},
+      {"folder", {}, "это папка, а не файл", Verdict::Refused, Verdict::Refused, Verdict::Refused},
   };
+  for (UnusableFile& file : UnusableFiles())
+    inputs.push_back(
+        {file.name, std::move(file.bytes), file.reasonPart, file.picture, file.picture3D, file.picture});
+  return inputs;
 }
 
 // What a refused file must leave as it was.

@@ -66,14 +66,20 @@ class DepthSearchTest : public FormTest {
 TEST_F(DepthSearchTest, LengthEightPaintsWithContrast31) {
   LoadShiftedPair(48, 20, 10);
   SetArea(2, 0, 10, 0);
+  // The clock is read before every row: Start is hidden while they run.
+  bool hiddenWhileSearching = false;
+  form->TickCount = [&] {
+    hiddenWhileSearching = form->Button17->isHidden();
+    return 0u;
+  };
   form->Button17Click();
+  EXPECT_TRUE(hiddenWhileSearching);
   EXPECT_EQ(form->Edit15->text(), "8");
   EXPECT_EQ(form->ScrollBar2->value(), 31);
   EXPECT_EQ(form->Depth(10, 8), 8);
   EXPECT_EQ(Pixel(10, 8), 248u * 65793u);
   EXPECT_EQ(form->Image5->Picture().pixel(10, 20 - 1 - 8), qRgb(248, 248, 248));
   EXPECT_EQ(form->GroupBox3->title(), "Инструменты со всем экраном");
-  EXPECT_TRUE(form->Button17->isVisible() || !form->isVisible());
   EXPECT_FALSE(form->Button17->isHidden());
   EXPECT_TRUE(form->Button17->isEnabled());
 }

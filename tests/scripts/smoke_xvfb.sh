@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The real program in a real X server: its window appears with its caption,
-# and a SIGTERM closes it normally, with exit code 0.
+# and a SIGTERM closes it normally, with exit code 0.  Exit code 77, which
+# CTest counts as skipped, when there is no X server to run it in.
 # Arguments: build directory, source directory.
 set -u
 build_dir=${1:?build directory}
@@ -8,7 +9,7 @@ build_dir=${1:?build directory}
 for tool in Xvfb xdotool; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "SKIP: $tool is not installed"
-    exit 0
+    exit 77
   fi
 done
 
@@ -19,7 +20,7 @@ for number in $(seq 97 140); do
     break
   fi
 done
-[ -n "$display" ] || { echo "SKIP: no free X display"; exit 0; }
+[ -n "$display" ] || { echo "SKIP: no free X display"; exit 77; }
 
 work=$(mktemp -d)
 xvfb_pid=""
