@@ -56,14 +56,16 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://zorn-depth.example.org)
 # Depends: whatever the binaries link, as dpkg-shlibdeps finds it, and what
 # Qt loads at run time out of its sight: the Russian texts of Qt's own
-# dialogs and buttons, and the SVG icon engine that draws the window's icon.
+# dialogs and buttons, the SVG icon engine that draws the window's icon, and
+# the TIFF and WebP readers (JPEG and PNG come with Qt GUI itself).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n, libqt6svg6")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n, libqt6svg6, qt6-image-formats-plugins")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "depth map from a stereo pair
-zorn-depth turns a stereo pair of photographs (uncompressed 24-bit BMP) into a
-depth map by a window matching search between a far and a near offset. The
-depth map is shown in grey with brightness and contrast and saved as a BMP,
-alone or behind the right frame. The window is in Russian.
+zorn-depth turns a stereo pair (uncompressed 24-bit BMP frames) into a depth
+map by a window matching search between a far and a near offset. The depth
+map is shown in grey with brightness and contrast and saved as a BMP, alone
+or behind the right frame. The window is in Russian.
 .
-zorn-cli runs the same search from the command line, for batch work.")
+zorn-cli runs the same search from the command line, for batch work, and
+reads photographs too: JPEG, PNG, TIFF, WebP, MPO and JPS.")
 include(CPack)
