@@ -33,6 +33,7 @@ TForm1::TForm1(zorn::UiSeam& seam, QWidget* parent)
   Form1 = this;
   BuildWindow();
   setFixedSize(1016, 538);
+  setAcceptDrops(true);
   if (const QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());
 

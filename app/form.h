@@ -11,6 +11,7 @@
 
 #include "app/ui_seam.h"
 #include "files/bmp_reader.h"
+#include "files/photo_file.h"
 #include "frames/frame_store.h"
 #include "frames/view_math.h"
 #include "search/depth_search.h"
@@ -42,6 +43,9 @@ class TForm1 : public QWidget, public zorn::WorkingState {
   QPushButton* Button1;
   QLabel* Label17;
   QLabel* Label18;
+  // Beside each size label: the size a photograph had before it was scaled to fit.
+  QLabel* Label24;
+  QLabel* Label25;
   QPushButton* Button2;
   ScrollBox* ScrollBox1;
   StretchImage* Image1;
@@ -174,7 +178,13 @@ class TForm1 : public QWidget, public zorn::WorkingState {
   // Frames: loading, the picture views and aiming.
   void Button1Click();
   void Button2Click();
+  // which 1 or 2 loads that frame; a file holding a pair fills both, and
+  // with which 0 (a drop beside the views) only a pair is taken.
   void LoadFrame(int which);
+  // A file dropped on a frame's view, or elsewhere on the window.
+  void ScrollBox1DragDrop(const QString& path);
+  void ScrollBox2DragDrop(const QString& path);
+  void FormDragDrop(const QString& path);
   void Image1MouseMove(Qt::KeyboardModifiers shift, int x, int y);
   void Image2MouseMove(Qt::KeyboardModifiers shift, int x, int y);
   void Image1Click();
@@ -241,6 +251,8 @@ class TForm1 : public QWidget, public zorn::WorkingState {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   friend class LongOperation;
@@ -262,6 +274,8 @@ class TForm1 : public QWidget, public zorn::WorkingState {
 
   class DepthLoadGlue;
   void TakeFrame(int which, zorn::FrameSource& source);
+  void FinishFrameLoad(int which, zorn::FrameFile& file, zorn::FrameFile::Status status);
+  void ShowScaling(int which, const std::optional<zorn::Scaling>& scaling);
   void ShowLeftFrame();
   void ShowRightFrame();
   void ResetRightAim();

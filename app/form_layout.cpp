@@ -178,6 +178,8 @@ void TForm1::BuildStereoTab() {
                        QStringLiteral("Загрузите левый кадр"));
   Label17 = MakeLabel(tab, QPoint(331, 8), QString());
   Label18 = MakeLabel(tab, QPoint(587, 8), QString());
+  Label24 = MakeLabel(tab, QPoint(420, 8), QString());
+  Label25 = MakeLabel(tab, QPoint(800, 8), QString());
   Button2 = MakeButton(tab, QRect(704, 1, 89, 25), QStringLiteral("Загрузить"),
                        QStringLiteral("Загрузите правый кадр"));
   BuildFrameViews();
@@ -329,6 +331,8 @@ void TForm1::BuildSaving() {
 void TForm1::BuildHiddenParts() {
   Edit1 = MakeEdit(this, QRect(184, 0, 0, 21), QStringLiteral("Edit1"), EditMode::Editable);
   OpenDialog1 = std::make_unique<zorn::FileDialog>(seam_, this, zorn::FileDialog::Kind::Open);
+  OpenDialog1->Filter =
+      QStringLiteral("Изображения (*.bmp *.jpg *.jpeg *.png *.tif *.tiff *.webp *.mpo *.jps);;Все файлы (*)");
   SaveDialog1 = std::make_unique<zorn::FileDialog>(seam_, this, zorn::FileDialog::Kind::Save);
   Timer1 = new QTimer(this);
   Timer1->setInterval(800);

@@ -63,8 +63,11 @@ std::unique_ptr<QFileDialog> MakeFileDialog(QWidget* owner, FileDialog::Kind kin
   return dialog;
 }
 
-std::optional<QString> QtUiSeam::ChooseOpenFile(QWidget* owner, const QString& current) {
-  return Run(*MakeFileDialog(owner, FileDialog::Kind::Open, current));
+std::optional<QString> QtUiSeam::ChooseOpenFile(QWidget* owner, const QString& current,
+                                                const QString& filter) {
+  const auto dialog = MakeFileDialog(owner, FileDialog::Kind::Open, current);
+  if (!filter.isEmpty()) dialog->setNameFilters(filter.split(QStringLiteral(";;")));
+  return Run(*dialog);
 }
 
 std::optional<QString> QtUiSeam::ChooseSaveFile(QWidget* owner, const QString& current) {
@@ -79,7 +82,7 @@ void QtUiSeam::ShowMessage(QWidget* owner, const QString& caption, const QString
 bool FileDialog::Execute() {
   const QString start = DialogStart(FileName);
   const std::optional<QString> chosen =
-      kind_ == Kind::Open ? seam_.ChooseOpenFile(owner_, start) : seam_.ChooseSaveFile(owner_, start);
+      kind_ == Kind::Open ? seam_.ChooseOpenFile(owner_, start, Filter) : seam_.ChooseSaveFile(owner_, start);
   if (!chosen) return false;
   FileName = *chosen;
   return true;

@@ -18,8 +18,10 @@ class UiSeam {
  public:
   virtual ~UiSeam() = default;
   // The chosen path, or nothing when the dialog was cancelled.  current is
-  // the dialog's file name before it opens.
-  virtual std::optional<QString> ChooseOpenFile(QWidget* owner, const QString& current) = 0;
+  // the dialog's file name before it opens; filter lists the dialog's file
+  // types, the first chosen, as Qt's file dialogs take them.
+  virtual std::optional<QString> ChooseOpenFile(QWidget* owner, const QString& current,
+                                                const QString& filter) = 0;
   virtual std::optional<QString> ChooseSaveFile(QWidget* owner, const QString& current) = 0;
   // A message box with one OK button.
   virtual void ShowMessage(QWidget* owner, const QString& caption, const QString& text, MessageIcon icon) = 0;
@@ -28,7 +30,8 @@ class UiSeam {
 // The real dialogs and message boxes.
 class QtUiSeam final : public UiSeam {
  public:
-  std::optional<QString> ChooseOpenFile(QWidget* owner, const QString& current) override;
+  std::optional<QString> ChooseOpenFile(QWidget* owner, const QString& current,
+                                        const QString& filter) override;
   std::optional<QString> ChooseSaveFile(QWidget* owner, const QString& current) override;
   void ShowMessage(QWidget* owner, const QString& caption, const QString& text, MessageIcon icon) override;
 };
@@ -44,6 +47,7 @@ class FileDialog {
   bool Execute();
 
   QString FileName;
+  QString Filter;  // empty: every file
 
  private:
   UiSeam& seam_;

@@ -10,7 +10,7 @@
 #include "app/long_operation.h"
 #include "app/scroll_box.h"
 #include "app/stretch_image.h"
-#include "files/bmp_reader.h"
+#include "files/photo_file.h"
 #include "frames/frame_store.h"
 #include "frames/view_math.h"
 
@@ -26,11 +26,28 @@ void TForm1::Button2Click() {
 
 void TForm1::LoadFrame(int which) {
   LongOperation operation(*this);
-  zorn::BmpReader reader;
-  const auto status = OpenChosenFile(reader);
+  Edit1->setText(OpenDialog1->FileName);
+  zorn::FrameFile file;
+  const auto status = file.Open(Edit1->text().toStdString());
   // An unusable file changes nothing at all, not even the labels.
-  if (status == zorn::BmpReader::Status::Refused) return;
-  if (status == zorn::BmpReader::Status::Ok) TakeFrame(which, reader);
+  if (status == zorn::FrameFile::Status::Refused) return ShowLoadRefusal(Edit1->text(), file.Reason());
+  if (file.IsPair()) {
+    // As if the left view and then the right one had been loaded.
+    FinishFrameLoad(1, file, status);
+    FinishFrameLoad(2, file, status);
+  } else if (which == 0) {
+    ShowLoadRefusal(Edit1->text(),
+                    "в файле один кадр, а не стереопара: перетащите его на левый или правый кадр");
+  } else {
+    FinishFrameLoad(which, file, status);
+  }
+}
+
+void TForm1::FinishFrameLoad(int which, zorn::FrameFile& file, zorn::FrameFile::Status status) {
+  if (status == zorn::FrameFile::Status::Ok) {
+    TakeFrame(which, file.Frame(file.IsPair() ? which - 1 : 0));
+    ShowScaling(which, file.Scaled());
+  }
   CGauge1->SetProgress(0);
   ShowFrameSize(which == 1 ? Label17 : Label18);
   CSpinEdit9->SetValue(0);
@@ -38,7 +55,16 @@ void TForm1::LoadFrame(int which) {
   CSpinEdit11->SetValue(0);
   CSpinEdit12->SetValue(0);
   CSpinEdit2->SetValue(zorn::kDefaultRadius);
-  if (status == zorn::BmpReader::Status::TooLarge) ShowLoadRefusal(Edit1->text(), reader.Reason());
+  if (status == zorn::FrameFile::Status::TooLarge) ShowLoadRefusal(Edit1->text(), file.Reason());
+}
+
+void TForm1::ShowScaling(int which, const std::optional<zorn::Scaling>& scaling) {
+  QLabel* notice = which == 1 ? Label24 : Label25;
+  notice->setText(scaling
+                      ? QStringLiteral("уменьшен с %1 >< %2").arg(scaling->fromWidth).arg(scaling->fromHeight)
+                      : QString());
+  notice->setToolTip(scaling ? QString::fromStdString(zorn::ScalingNotice(*scaling)) : QString());
+  notice->adjustSize();
 }
 
 void TForm1::TakeFrame(int which, zorn::FrameSource& source) {

@@ -24,8 +24,9 @@ class FakeSeam final : public UiSeam {
   void ChooseNextOpen(const QString& path) { opens.push_back(path); }
   void ChooseNextSave(const QString& path) { saves.push_back(path); }
 
-  std::optional<QString> ChooseOpenFile(QWidget*, const QString& current) override {
+  std::optional<QString> ChooseOpenFile(QWidget*, const QString& current, const QString& filter) override {
     openNamesOffered.push_back(current);
+    openFiltersOffered.push_back(filter);
     return Next(opens);
   }
   std::optional<QString> ChooseSaveFile(QWidget*, const QString& current) override {
@@ -39,6 +40,7 @@ class FakeSeam final : public UiSeam {
   std::deque<QString> opens;
   std::deque<QString> saves;
   std::vector<QString> openNamesOffered;
+  std::vector<QString> openFiltersOffered;
   std::vector<QString> saveNamesOffered;
   std::vector<Message> messages;
 
