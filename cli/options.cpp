@@ -29,6 +29,8 @@ struct OptionText {
   const char* valueName;
   const char* description;
 };
+// The radius's text names the limits of the search area's window.
+static_assert(kMinRadius == 0 && kMaxRadius == 20 && kDefaultRadius == 3);
 const OptionText kOptionTexts[] = {
     {"far", "", "X,Y", "дальнее смещение (обязательно; X,Y — целые, могут быть отрицательными)"},
     {"near", "", "X,Y", "ближнее смещение (обязательно)"},
