@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Writes the seed corpus under fuzz/corpus/: a few good files of odd sizes
 and a few broken ones for the file readers, a few command lines for the CLI.
-The fuzzers grow their own corpus from these; run again after a change here."""
+The fuzzers grow their own corpus from these; run again after a change here.
+Beside them lie the inputs a long fuzzing campaign added (named by their
+SHA-1), merged in with libFuzzer's -merge=1."""
 import os
 import struct
 
