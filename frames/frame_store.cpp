@@ -63,6 +63,7 @@ void ReadFrameRows(WorkingState& state, FrameSource& source, Side which, const R
     }
     StoreBand(state, which, first, count, band.data(), rowBytes);
   });
+  (which == Side::Left ? state.LeftSize : state.RightSize) = {state.FrameWidth, state.FrameHeight};
 }
 
 void ClearDepthMap(WorkingState& state, const RowPump& pump) {

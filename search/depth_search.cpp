@@ -10,8 +10,17 @@ int SearchLength(const WorkingState& state) {
 
 namespace {
 
-std::string Refusal(int length, int radius) {
+std::string SizeText(FrameExtent size) {
+  return std::to_string(size.width) + " × " + std::to_string(size.height);
+}
+
+// A search compares the right frame with the left one pixel for pixel: a left
+// frame of another size would be read beyond its own picture.
+std::string Refusal(const WorkingState& state, int length, int radius) {
   if (length > kLongestSearch) return kTooLongMessage;
+  if (state.LeftSize != state.RightSize)
+    return "Кадры разного размера: левый " + SizeText(state.LeftSize) + ", правый " +
+           SizeText(state.RightSize) + ". Загрузите пару кадров одного размера";
   if (length == 0) return kEmptyMessage;
   if (radius < kMinRadius || radius > kMaxRadius)
     return "Радиус окна должен быть от " + std::to_string(kMinRadius) + " до " + std::to_string(kMaxRadius) +
@@ -26,7 +35,7 @@ SearchPlan PlanSearch(const WorkingState& state, int brightness, int radius) {
   plan.length = SearchLength(state);
   plan.brightness = brightness;
   plan.radius = radius;
-  plan.refusal = Refusal(plan.length, radius);
+  plan.refusal = Refusal(state, plan.length, radius);
   if (plan.refusal.empty()) plan.contrast = 255 / plan.length;
   return plan;
 }

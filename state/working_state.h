@@ -46,6 +46,13 @@ class DepthPicture {
   FixedArray<std::uint32_t> pixels_;
 };
 
+// A width and a height in frame pixels.
+struct FrameExtent {
+  int width = 0;
+  int height = 0;
+  bool operator==(const FrameExtent&) const = default;
+};
+
 struct WorkingState {
   WorkingState();
 
@@ -60,6 +67,10 @@ struct WorkingState {
   float DepthScale = 1.0f;
   std::int32_t FrameWidth = kStartupWidth;
   std::int32_t FrameHeight = kStartupHeight;
+  // The size each frame had when it was read: the frame size above is the
+  // latest load's, so a frame of another size may sit beside it.
+  FrameExtent LeftSize{kStartupWidth, kStartupHeight};
+  FrameExtent RightSize{kStartupWidth, kStartupHeight};
   std::int32_t MaxFrameWidth = kMaxWidth;
   std::int32_t MaxFrameHeight = kMaxHeight;
   std::int32_t FarX = 0;

@@ -47,6 +47,22 @@ TEST(PlanSearch, AcceptsUpTo148AndRefusesTheRestWithItsMessage) {
   }
 }
 
+// Frames read at different sizes are never searched together; the length
+// refusal, defined first, stays first.
+TEST(PlanSearch, RefusesFramesOfDifferentSizesNamingBoth) {
+  WorkingState state;
+  test::SetArea(state, {{2, 0}, {10, 0}});
+  test::PutFrame(state, true, test::NoisePicture(463, 370, 1));
+  test::PutFrame(state, false, test::NoisePicture(450, 375, 2));
+  EXPECT_EQ(PlanSearch(state, 0, 3).refusal,
+            "Кадры разного размера: левый 463 × 370, правый 450 × 375. Загрузите пару кадров одного размера");
+  test::SetArea(state, {{0, 0}, {149, 0}});
+  EXPECT_EQ(PlanSearch(state, 0, 3).refusal, kTooLongMessage);
+  test::SetArea(state, {{2, 0}, {10, 0}});
+  test::PutFrame(state, false, test::NoisePicture(463, 370, 3));
+  EXPECT_EQ(PlanSearch(state, 0, 3).refusal, "");
+}
+
 TEST(DepthSearch, StoresDepthsAndLiveGreyWithTheStartContrast) {
   // far (2, 0), near (10, 0): D = 8, K = 31; depth 8 paints 248, depth 0 paints 0.
   WorkingState state;

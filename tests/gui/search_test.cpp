@@ -195,5 +195,48 @@ TEST_F(Rendering, SettingTheSamePositionDoesNotRender) {
   EXPECT_EQ(form->DepthPixels[239 * 320], 0u);
 }
 
+// Start with frames of different sizes, loaded as frames or as a 3Dbmp:
+// refused with both sizes named, and nothing changes.
+TEST_F(DepthSearchTest, FramesOfDifferentSizesAreRefused) {
+  const Picture left = NoisePicture(20, 10, 40);
+  LoadLeft(Put("left.bmp", left));
+  LoadRight(Put("right.bmp", NoisePicture(18, 12, 41)));
+  const auto refusedWith = [&](const char* sizes) {
+    SetArea(0, 0, 4, 0);
+    for (int x = 0; x < 20; ++x)
+      for (int y = 0; y < 12; ++y) form->Depth(x, y) = 7;
+    form->Edit15->setText("33");
+    form->ScrollBar2->setValue(44);
+    const std::vector<std::uint32_t> pixels(form->DepthPixels,
+                                            form->DepthPixels + form->DepthBitmap->PixelCount());
+    seam.messages.clear();
+    form->Button17->click();
+    ASSERT_EQ(seam.messages.size(), 1u);
+    EXPECT_EQ(seam.messages[0].caption, "Отмена");
+    EXPECT_EQ(LastMessage(),
+              QString("Кадры разного размера: %1. Загрузите пару кадров одного размера").arg(sizes));
+    EXPECT_EQ(form->Edit15->text(), "33");
+    EXPECT_EQ(form->ScrollBar2->value(), 44);
+    EXPECT_EQ(form->Depth(10, 5), 7);
+    EXPECT_EQ(
+        std::vector<std::uint32_t>(form->DepthPixels, form->DepthPixels + form->DepthBitmap->PixelCount()),
+        pixels);
+    EXPECT_TRUE(form->Button17->isEnabled() && !form->Button17->isHidden());
+  };
+  refusedWith("левый 20 × 10, правый 18 × 12");
+
+  LoadRight(Put("right.bmp", Shifted(left, 2, 0, 42)));
+  seam.messages.clear();
+  SetArea(0, 0, 4, 0);
+  form->Button17->click();
+  EXPECT_TRUE(seam.messages.empty()) << LastMessage().toStdString();
+  EXPECT_EQ(form->Depth(10, 5), 2);
+
+  seam.ChooseNextOpen(QString::fromStdString(
+      Put("other.3d", Bmp3DBytes(NoisePicture(16, 8, 43), std::vector<std::uint8_t>(16 * 8, 1)))));
+  form->Button18Click();
+  refusedWith("левый 20 × 10, правый 16 × 8");
+}
+
 }  // namespace
 }  // namespace zorn::test

@@ -106,6 +106,7 @@ void SetArea(WorkingState& state, Area area) {
 void PutFrame(WorkingState& state, bool left, const Picture& picture) {
   state.FrameWidth = picture.width;
   state.FrameHeight = picture.height;
+  (left ? state.LeftSize : state.RightSize) = {picture.width, picture.height};
   for (int y = 0; y < picture.height; ++y)
     for (int x = 0; x < picture.width; ++x)
       for (int c = 0; c < 3; ++c) (left ? state.Left(x, y, c) : state.Right(x, y, c)) = picture.At(x, y)[c];
