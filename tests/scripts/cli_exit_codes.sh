@@ -91,7 +91,7 @@ fi
 # --help documents every option.
 "$cli" --help >"$work/help"
 for option in --far --near --radius --depth-map --3dbmp --width --max-depth --engine --threads \
-  --quiet --help --version; do
+  --quiet --help --version --batch --jobs --skip-existing --shard --report; do
   grep -qF -- "$option" "$work/help" || { echo "FAIL: --help does not mention $option"; failures=$((failures + 1)); }
 done
 
