@@ -27,13 +27,18 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq "${missing[@]}"
 }
 
-# build PRESET DIR [CMAKE ARGUMENTS...]: configures DIR with a preset of
-# CMakePresets.json and builds it.  Set CMAKE_CXX_COMPILER_LAUNCHER=ccache in
-# the environment to reuse earlier compilations.
-build() {
+# configure PRESET DIR [CMAKE ARGUMENTS...]: configures DIR with a preset of
+# CMakePresets.json.  Set CMAKE_CXX_COMPILER_LAUNCHER=ccache in the
+# environment to reuse earlier compilations.
+configure() {
   local preset="$1" dir="$2"
   shift 2
   (cd "$ROOT" && cmake --preset "$preset" -B "$dir" "$@") > "$dir.configure.log" 2>&1 ||
     { cat "$dir.configure.log"; return 1; }
-  cmake --build "$dir" -j"$(nproc)"
+}
+
+# build PRESET DIR [CMAKE ARGUMENTS...]: configures DIR and builds all of it.
+build() {
+  configure "$@"
+  cmake --build "$2" -j"$(nproc)"
 }
