@@ -21,6 +21,11 @@ std::string Refusal(const WorkingState& state, int length, int radius) {
   if (state.LeftSize != state.RightSize)
     return "Кадры разного размера: левый " + SizeText(state.LeftSize) + ", правый " +
            SizeText(state.RightSize) + ". Загрузите пару кадров одного размера";
+  // A depth map loaded at another size sets the size in use; the frames keep
+  // theirs, and searching them at the map's size reads beyond their pictures.
+  if (state.RightSize != FrameExtent{state.FrameWidth, state.FrameHeight})
+    return "Размер карты глубины " + SizeText({state.FrameWidth, state.FrameHeight}) +
+           " не совпадает с размером кадров " + SizeText(state.RightSize) + ". Загрузите кадры заново";
   if (length == 0) return kEmptyMessage;
   if (radius < kMinRadius || radius > kMaxRadius)
     return "Радиус окна должен быть от " + std::to_string(kMinRadius) + " до " + std::to_string(kMaxRadius) +

@@ -61,6 +61,12 @@ TEST(PlanSearch, RefusesFramesOfDifferentSizesNamingBoth) {
   test::SetArea(state, {{2, 0}, {10, 0}});
   test::PutFrame(state, false, test::NoisePicture(463, 370, 3));
   EXPECT_EQ(PlanSearch(state, 0, 3).refusal, "");
+  // A depth map of another size loaded since: the frames no longer match the size in use.
+  state.FrameWidth = 300;
+  state.FrameHeight = 200;
+  EXPECT_EQ(
+      PlanSearch(state, 0, 3).refusal,
+      "Размер карты глубины 300 × 200 не совпадает с размером кадров 463 × 370. Загрузите кадры заново");
 }
 
 TEST(DepthSearch, StoresDepthsAndLiveGreyWithTheStartContrast) {
