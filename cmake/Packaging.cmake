@@ -61,11 +61,12 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://zorn-depth.example.org)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n, libqt6svg6, qt6-image-formats-plugins")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "depth map from a stereo pair
-zorn-depth turns a stereo pair (uncompressed 24-bit BMP frames) into a depth
-map by a window matching search between a far and a near offset. The depth
-map is shown in grey with brightness and contrast and saved as a BMP, alone
-or behind the right frame. The window is in Russian.
+zorn-depth turns a stereo pair of photographs (BMP, JPEG, PNG, TIFF, WebP,
+or one MPO or JPS stereo file) into a depth map by a window matching search
+between a far and a near offset. The depth map is shown in grey with
+brightness and contrast and saved as a BMP, alone or behind the right frame.
+The window is in Russian.
 .
-zorn-cli runs the same search from the command line, for batch work, and
-reads photographs too: JPEG, PNG, TIFF, WebP, MPO and JPS.")
+zorn-cli runs the same search from the command line, for single pairs and
+for batches of many pairs, and writes 16-bit depth PNGs as well.")
 include(CPack)
