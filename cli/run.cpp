@@ -5,11 +5,11 @@
 
 #include "cli/exit_codes.h"
 #include "cli/load_pair.h"
+#include "cli/photo_decoders.h"
 #include "cli/progress_bar.h"
 #include "cli/summary.h"
 #include "files/atomic_file.h"
 #include "files/bmp_export.h"
-#include "files/photo_depth_png.h"
 #include "state/errors.h"
 
 namespace zorn::cli {
@@ -46,12 +46,22 @@ std::vector<Output> RequestedOutputs(const CliOptions& options) {
   return outputs;
 }
 
+// The 16-bit PNG goes through the photograph decoders.
+const PhotoSupport& PngWriter(const std::string& file) {
+  const PhotoDecoders& decoders = LoadPhotoDecoders();
+  if (!decoders.support)
+    throw CliError(kOutputFailed, "Не удалось сохранить «" + file + "»: " + decoders.failure);
+  return *decoders.support;
+}
+
 // Refuses before the search what would only fail after it: a width the
-// frames cannot be written at, or a folder the file cannot be created in.
+// frames cannot be written at, a folder the file cannot be created in, or
+// no writer for it.
 void CheckOutputs(const WorkingState& state, const std::vector<Output>& outputs, int width) {
   for (const Output& out : outputs) {
     if (const auto why = out.mode ? CheckOutputWidth(state, width, *out.mode) : std::nullopt)
       throw CliError(kBadArguments, "--width: " + *why);
+    if (!out.mode) PngWriter(out.file);
     try {
       AtomicFile probe(out.file);  // never committed: only its temporary file comes and goes
     } catch (const SaveError& e) {
@@ -86,14 +96,17 @@ class FixedMaxDepth final : public ExportHooks {
   int maxDepth_;
 };
 
+// Throws SaveError naming the file.
+void Write(WorkingState& state, const Output& out, int width, ExportHooks& hooks) {
+  if (out.mode) return WriteBmpFile(state, *out.mode, width, out.file, hooks);
+  if (const auto why = PngWriter(out.file).WriteDepthPng16(state, out.file)) throw SaveError(*why);
+}
+
 void WriteOutputs(WorkingState& state, const std::vector<Output>& outputs, int width, int maxDepth) {
   FixedMaxDepth hooks(maxDepth);
   for (const Output& out : outputs) {
     try {
-      if (out.mode)
-        WriteBmpFile(state, *out.mode, width, out.file, hooks);
-      else
-        WriteDepthPng16(state, out.file);
+      Write(state, out, width, hooks);
     } catch (const SaveError& e) {
       throw CliError(kOutputFailed, e.what());
     }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 
 namespace zorn {
 
@@ -24,5 +25,8 @@ inline constexpr std::size_t kSignatureBytes = 12;
 // Files too short for any signature count as BMP, whose reader says why it
 // cannot use them; so does a file that starts with "BM".
 ImageKind RecogniseImage(std::span<const std::uint8_t> head);
+// The same for a file's first bytes; a file that cannot be read counts as
+// BMP, whose reader then gives the system's reason.
+ImageKind RecogniseFile(const std::string& path);
 
 }  // namespace zorn

@@ -28,19 +28,6 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-std::string SizeText(long long width, long long height) {
-  return std::to_string(width) + " × " + std::to_string(height);
-}
-
-// The first bytes, or none when the file cannot be read: the BMP reader
-// then gives the system's reason.
-std::vector<std::uint8_t> ReadHead(const std::string& path) {
-  std::vector<std::uint8_t> head(kSignatureBytes);
-  const File file(std::fopen(path.c_str(), "rb"));
-  head.resize(file ? std::fread(head.data(), 1, head.size(), file.get()) : 0);
-  return head;
-}
-
 std::variant<QByteArray, std::string> ReadWhole(const std::string& path) {
   const File file(std::fopen(path.c_str(), "rb"));
   if (!file || std::fseek(file.get(), 0, SEEK_END) != 0) return SystemReason(errno);
@@ -203,11 +190,6 @@ FrameSource& FrameFile::Frame(int view) {
   return sources_.at(static_cast<std::size_t>(view));
 }
 
-std::string ScalingNotice(const Scaling& s) {
-  return "уменьшен с " + SizeText(s.fromWidth, s.fromHeight) + " до " + SizeText(s.toWidth, s.toHeight) +
-         ", чтобы поместиться в " + SizeText(kMaxWidth, kMaxHeight);
-}
-
 FrameFile::Status FrameFile::Refuse(std::string reason) {
   reason_ = std::move(reason);
   views_.clear();
@@ -221,11 +203,11 @@ FrameFile::Status FrameFile::Open(const std::string& path, const FrameFileOption
   sources_.clear();
   scaled_.reset();
   reason_.clear();
-  switch (RecogniseImage(ReadHead(path))) {
+  switch (RecogniseFile(path)) {
     case ImageKind::Bmp:
       return OpenBmp(path, options);
     case ImageKind::Unknown:
-      return Refuse("это не файл BMP (нет подписи «BM»), не JPEG, не PNG, не TIFF и не WebP");
+      return Refuse(kNotAPicture);
     default:
       return OpenPhoto(path, options);
   }

@@ -13,24 +13,10 @@
 
 #include "files/bmp_reader.h"
 #include "files/image_kind.h"
+#include "files/picture_file.h"
 #include "frames/frame_source.h"
 
 namespace zorn {
-
-struct FrameFileOptions {
-  Split split = Split::None;
-  // A photograph larger than the largest frame is scaled down to fit;
-  // without fitting it is refused as a BMP of that size is.
-  bool fit = true;
-};
-
-// A photograph scaled down to fit: its size in the file and in the frames.
-struct Scaling {
-  int fromWidth, fromHeight;
-  int toWidth, toHeight;
-};
-// "уменьшен с 4000 × 3000 до 2048 × 1536 ..."; the same words in the window and on the CLI.
-std::string ScalingNotice(const Scaling& scaling);
 
 // A decoded view handed out row by row, bottom row first, as the frame
 // loading takes every source.

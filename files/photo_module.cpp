@@ -1,0 +1,48 @@
+// The photograph decoders packed as a module for zorn-cli.
+
+#include <cstring>
+
+#include "files/photo_depth_png.h"
+#include "files/photo_file.h"
+#include "files/photo_support.h"
+#include "state/errors.h"
+
+namespace zorn {
+namespace {
+
+class DecodedFile final : public PictureFile {
+ public:
+  Status Open(const std::string& path, const FrameFileOptions& options) override {
+    return file_.Open(path, options);
+  }
+  const std::string& Reason() const override { return file_.Reason(); }
+  bool IsPair() const override { return file_.IsPair(); }
+  FrameSource& Frame(int view) override { return file_.Frame(view); }
+  const std::optional<Scaling>& Scaled() const override { return file_.Scaled(); }
+
+ private:
+  FrameFile file_;
+};
+
+class Decoders final : public PhotoSupport {
+ public:
+  std::unique_ptr<PictureFile> NewFrameFile() const override { return std::make_unique<DecodedFile>(); }
+  std::optional<std::string> WriteDepthPng16(const WorkingState& state,
+                                             const std::string& path) const override {
+    try {
+      zorn::WriteDepthPng16(state, path);
+      return std::nullopt;
+    } catch (const SaveError& e) {
+      return e.what();
+    }
+  }
+};
+
+}  // namespace
+}  // namespace zorn
+
+extern "C" __attribute__((visibility("default"))) const zorn::PhotoSupport* zorn_photo_support(
+    const char* version) {
+  static const zorn::Decoders decoders;
+  return std::strcmp(version, ZORN_VERSION) == 0 ? &decoders : nullptr;
+}
