@@ -48,6 +48,9 @@ set(CPACK_PACKAGE_VENDOR "zorn-depth developers")
 set(ZORN_PACKAGE_CONTACT "zorn-depth developers <maintainers@zorn-depth.example.org>"
     CACHE STRING "The Maintainer field of the Debian package")
 set(CPACK_PACKAGE_CONTACT ${ZORN_PACKAGE_CONTACT})
+# The package preset configures with this prefix too, so that GNUInstallDirs
+# gives Debian's multiarch library folder: zorn-cli's photograph module goes
+# to a private folder under it, where no ldconfig call is wanted.
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
