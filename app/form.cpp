@@ -97,12 +97,14 @@ void TForm1::UnlockControls() {
 
 void TForm1::StartProgressTiming() { LastPump = TickCount(); }
 
-void TForm1::PumpProgress(TCGauge* gauge, int position, int intervalMs) {
+void TForm1::PumpProgress(TCGauge* gauge, int position, int intervalMs,
+                          const std::function<void()>& beforeEvents) {
   gauge->SetProgress(position);
   const std::uint32_t now = TickCount();
   // Signed, so that the wrap of the tick count after 49.7 days is harmless.
   if (static_cast<std::int32_t>(now - LastPump) > intervalMs) {
     LastPump = now;
+    if (beforeEvents) beforeEvents();
     QCoreApplication::processEvents();
   }
 }

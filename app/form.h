@@ -145,7 +145,9 @@ class TForm1 : public QWidget, public zorn::WorkingState {
   void StartProgressTiming();
   // Sets the gauge, and processes pending events when strictly more than
   // intervalMs has passed since the last time.
-  void PumpProgress(TCGauge* gauge, int position, int intervalMs);
+  // beforeEvents, when given, runs just before pending events are processed.
+  void PumpProgress(TCGauge* gauge, int position, int intervalMs,
+                    const std::function<void()>& beforeEvents = {});
   std::uint32_t LastPump = 0;
   // Milliseconds, wrapping at 2^32; tests put a fake clock here.
   std::function<std::uint32_t()> TickCount;

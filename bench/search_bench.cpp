@@ -49,6 +49,7 @@ bool LoadScene(WorkingState& state, const std::string& scene, int width = 0, int
     return false;
   state.FrameWidth = width > 0 ? width : w;
   state.FrameHeight = height > 0 ? height : h;
+  SetupDepthBitmap(state, state.FrameWidth, state.FrameHeight);
   const std::size_t rowBytes = static_cast<std::size_t>(w) * 3;
   for (int side = 0; side < 2; ++side)
     for (int x = 0; x < state.FrameWidth; ++x)
@@ -72,12 +73,17 @@ const Case kCases[] = {
     {"art_full", 2048, 1536, {0, 0}, {31, 7}, 3},     // 2: 32 x 8
     {"art_full", 2048, 1536, {0, 0}, {31, 7}, 20},    // 3: 32 x 8 at the largest radius
     {"art_full", 2048, 1536, {0, 0}, {104, 104}, 3},  // 4: 105 x 105
+    {"art_full", 0, 0, {10, 0}, {40, 0}, 3},          // 5: 31 horizontal offsets, a rectified pair
+    {"art_full", 0, 0, {0, 0}, {63, 0}, 3},           // 6: 64 horizontal offsets
+    {"aloe", 0, 0, {37, -3}, {140, 3}, 3},            // 7: 104 x 7
 };
+constexpr int kCaseCount = sizeof kCases / sizeof kCases[0];
+constexpr int kLongCase = 3;  // the 105 x 105 one: one search is long enough to time
 
 WorkingState& Prepared(benchmark::State& bench, const Case& c, SearchPlan& plan) {
   static auto state = std::make_unique<WorkingState>();
   static const Case* loaded = nullptr;
-  if (loaded == nullptr || loaded->scene != c.scene || loaded->width != c.width) {
+  if (loaded == nullptr || std::string(loaded->scene) != c.scene || loaded->width != c.width) {
     loaded = LoadScene(*state, c.scene, c.width, c.height) ? &c : nullptr;
     if (loaded == nullptr) bench.SkipWithError("the real stereo pairs are not beside the clone");
   }
@@ -120,11 +126,10 @@ void BM_Engine(benchmark::State& bench, const Case& c) {
   SearchPlan plan;
   WorkingState& state = Prepared(bench, c, plan);
   if (bench.error_occurred()) return;
-  std::vector<Offset> chosen(state.FrameWidth);
   double evaluations = 0;
   for (auto _ : bench) {
-    auto rows = MakeRowSearch(state, plan, Engine::Fast, 0);
-    for (int y = plan.FirstRow(); y <= plan.LastRow(state); ++y) rows->Row(y, chosen.data());
+    // As the window and zorn-cli search: the depths and grey pixels stored too.
+    SearchRows(state, plan, Engine::Fast, 0);
     evaluations += double(plan.LastRow(state) - plan.FirstRow() + 1) * state.FrameWidth * Candidates(state);
   }
   Report(bench, evaluations);
@@ -134,16 +139,16 @@ void BM_Engine(benchmark::State& bench, const Case& c) {
 }
 
 void Register() {
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < kCaseCount; ++i) {
     const Case& c = kCases[i];
     const std::string name = "case" + std::to_string(i + 1);
-    if (i < 3)
+    if (i < kLongCase)  // on the others the literal engine takes minutes; whole_runs.py times it whole
       benchmark::RegisterBenchmark((name + "/literal").c_str(), BM_Literal, c)
           ->UseRealTime()
           ->Unit(benchmark::kMillisecond);
     auto* engine = benchmark::RegisterBenchmark((name + "/engine").c_str(), BM_Engine, c);
     engine->UseRealTime()->Unit(benchmark::kMillisecond);
-    if (i == 3) engine->Iterations(1);  // one search is long enough to time
+    if (i == kLongCase) engine->Iterations(1);
   }
 }
 

@@ -78,8 +78,8 @@ SearchSummary Search(WorkingState& state, const SearchPlan& plan, const CliOptio
   const int last = plan.LastRow(state);
   ProgressBar progress(showProgress, last - first + 1, "строк");
   const auto start = std::chrono::steady_clock::now();
-  summary.rowsSearched =
-      SearchRows(state, plan, options.engine, options.threads, [&](int y) { progress.Update(y - first); });
+  summary.rowsSearched = SearchRows(state, plan, options.engine, options.threads,
+                                    [&](int y, const std::function<void()>&) { progress.Update(y - first); });
   summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   progress.Finish();
   return summary;

@@ -1,6 +1,6 @@
 #include "search/depth_search.h"
 
-#include "view/depth_render.h"
+#include "search/area_depths.h"
 
 namespace zorn {
 
@@ -45,42 +45,61 @@ SearchPlan PlanSearch(const WorkingState& state, int brightness, int radius) {
   return plan;
 }
 
-int SearchRows(WorkingState& state, const SearchPlan& plan, Engine engine, int threads, const RowPump& pump) {
+int SearchRows(WorkingState& state, const SearchPlan& plan, Engine engine, int threads,
+               const SearchPump& pump) {
   state.CancelRequested = false;
   DepthSearch search(state, plan, engine, threads);
+  const std::function<void()> publish = [&search] { search.Publish(); };
   int searched = 0;
   for (int y = plan.FirstRow(); y <= plan.LastRow(state); ++y, ++searched) {
-    if (pump) pump(y);
+    if (pump) pump(y, publish);
     if (state.CancelRequested) break;
     search.SearchRow(y);
   }
   return searched;
 }
 
-// Neighbouring pixels mostly choose the same offset, so a depth and its grey
-// are formed once for each run of equal choices.
-void StoreSearchedRow(WorkingState& state, const SearchPlan& plan, int y, const Offset* chosen) {
-  int depth = 0;
-  std::uint32_t grey = 0;
-  for (int x = 0; x < state.FrameWidth; ++x) {
-    if (x == 0 || !(chosen[x] == chosen[x - 1])) {
-      depth = Distance(std::int64_t{chosen[x].x} - state.FarX, std::int64_t{chosen[x].y} - state.FarY);
-      grey = GreyWord(depth, plan.brightness, plan.contrast);
-    }
-    state.Depth(x, y) = depth;
-    PutDepthPixel(state, x, y, grey);
-  }
-}
+namespace {
+
+// Rows whose depths are held back at most: a band of them goes into the
+// columns of the map as short runs.
+constexpr int kHeldRows = 16;
+
+}  // namespace
 
 DepthSearch::DepthSearch(WorkingState& state, const SearchPlan& plan, Engine engine, int threads)
     : state_(state),
-      plan_(plan),
       rows_(MakeRowSearch(state, plan, engine, threads)),
-      chosen_(static_cast<std::size_t>(kMaxWidth)) {}
+      depths_(std::make_unique<AreaDepths>(state, plan)),
+      chosen_(static_cast<std::size_t>(kMaxWidth)),
+      held_(static_cast<std::size_t>(kHeldRows) * state.FrameWidth) {}
+
+DepthSearch::~DepthSearch() { Publish(); }
 
 void DepthSearch::SearchRow(int y) {
+  if (heldCount_ == kHeldRows || (heldCount_ > 0 && y != heldFirst_ + heldCount_)) Publish();
   rows_->Row(y, chosen_.data());
-  StoreSearchedRow(state_, plan_, y, chosen_.data());
+  HoldRow(y);
+}
+
+void DepthSearch::HoldRow(int y) {
+  if (heldCount_ == 0) heldFirst_ = y;
+  std::int32_t* depths = held_.data() + static_cast<std::size_t>(heldCount_++) * state_.FrameWidth;
+  for (int x = 0; x < state_.FrameWidth; ++x) {
+    const ChoiceDepth choice = depths_->Of(chosen_[x]);
+    depths[x] = choice.depth;
+    PutDepthPixel(state_, x, y, choice.grey);
+  }
+}
+
+void DepthSearch::Publish() {
+  if (heldCount_ == 0) return;
+  const std::size_t width = state_.FrameWidth;
+  for (int x = 0; x < state_.FrameWidth; ++x) {
+    std::int32_t* column = &state_.Depth(x, heldFirst_);
+    for (int r = 0; r < heldCount_; ++r) column[r] = held_[r * width + x];
+  }
+  heldCount_ = 0;
 }
 
 }  // namespace zorn

@@ -2,11 +2,11 @@
 // The depth search, row by row: an engine chooses the offsets of a row, and
 // each choice becomes a depth and a live grey pixel.
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "state/progress.h"
 
 #include "search/search_area.h"
 #include "state/working_state.h"
@@ -41,11 +41,18 @@ struct SearchPlan {
 // the plan's refusal why there is none to make.
 SearchPlan PlanSearch(const WorkingState& state, int brightness, int radius);
 
+// Reports each row before its work, as every long loop does.  The depths of
+// searched rows are held back and stored a band at a time (the map keeps
+// columns, a row is a write per pixel with a 6 KiB stride); a pump that lets
+// other code read the depth map calls `publish` first, which stores every
+// row searched so far.
+using SearchPump = std::function<void(int row, const std::function<void()>& publish)>;
+
 // Searches the planned rows in increasing order, pump(y) before row y (when
 // given); a CancelRequested set meanwhile stops the search before the next
-// row.  Returns the number of rows searched.
+// row.  Returns the number of rows searched; all of them are stored.
 int SearchRows(WorkingState& state, const SearchPlan& plan, Engine engine, int threads,
-               const RowPump& pump = {});
+               const SearchPump& pump = {});
 
 // Chooses the offsets of searched rows, asked in increasing order.
 class RowSearch {
@@ -59,20 +66,29 @@ std::unique_ptr<RowSearch> MakeRowSearch(WorkingState& state, const SearchPlan& 
 
 // One search: the carried offset starts at the far offset, so pixels that no
 // candidate has won yet count as far as the far feature.
+class AreaDepths;
+
 class DepthSearch {
  public:
   DepthSearch(WorkingState& state, const SearchPlan& plan, Engine engine, int threads);
-  // Searches row y and stores its depths and grey pixels; rows in increasing order.
+  // Stores the rows still held: none searched is lost, however the search ends.
+  ~DepthSearch();
+  // Searches row y and paints its grey pixels; its depths are held until
+  // Publish or until a band is full.  Rows in increasing order.
   void SearchRow(int y);
+  // Stores the depths of every row searched so far.
+  void Publish();
 
  private:
-  WorkingState& state_;
-  SearchPlan plan_;
-  std::unique_ptr<RowSearch> rows_;
-  std::vector<Offset> chosen_;
-};
+  void HoldRow(int y);
 
-// Stores the depths of one row chosen by an engine and paints them.
-void StoreSearchedRow(WorkingState& state, const SearchPlan& plan, int y, const Offset* chosen);
+  WorkingState& state_;
+  std::unique_ptr<RowSearch> rows_;
+  std::unique_ptr<AreaDepths> depths_;
+  std::vector<Offset> chosen_;
+  std::vector<std::int32_t> held_;  // [row - heldFirst_][x]
+  int heldFirst_ = 0;
+  int heldCount_ = 0;
+};
 
 }  // namespace zorn

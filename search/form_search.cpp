@@ -93,7 +93,9 @@ void TForm1::Button17Click() {
   repaint();
   CGauge1->SetMinValue(plan.FirstRow());
   CGauge1->SetMaxValue(plan.LastRow(*this) + 1);
-  zorn::SearchRows(*this, plan, SearchEngine, 0, [this](int y) { PumpProgress(CGauge1, y, 300); });
+  zorn::SearchRows(*this, plan, SearchEngine, 0, [this](int y, const std::function<void()>& publish) {
+    PumpProgress(CGauge1, y, 300, publish);
+  });
   ShowDepthPicture();
   CGauge1->SetProgress(0);
   GroupBox3->setTitle(QStringLiteral("Инструменты со всем экраном"));

@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "search/depth_search.h"
+#include "search/match_row.h"
 #include "support/fixtures.h"
 #include "view/depth_render.h"
 
@@ -83,6 +84,7 @@ TEST(DepthSearch, StoresDepthsAndLiveGreyWithTheStartContrast) {
   EXPECT_EQ(plan.contrast, 31);
   DepthSearch search(state, plan, Engine::Literal, 1);
   search.SearchRow(5);
+  search.Publish();
   EXPECT_EQ(state.Depth(5, 5), 8);
   EXPECT_EQ(state.DepthPixels[(12 - 1 - 5) * 40 + 5], 248u * 65793u);
 }
@@ -99,7 +101,38 @@ TEST(DepthSearch, FirstPixelsWithoutAWinnerGetDepthZero) {
   for (int x = 0; x < 16; ++x) state.Depth(x, 4) = 77;
   DepthSearch search(state, PlanSearch(state, 0, 1), Engine::Literal, 1);
   search.SearchRow(4);
+  search.Publish();
   for (int x = 0; x < 16; ++x) EXPECT_EQ(state.Depth(x, 4), 0);
+}
+
+// Every searched row's depths and grey pixels, stored a band at a time, are
+// those of the literal choices, whichever engine searched and however the
+// area runs.
+TEST(SearchRows, StoresTheDepthAndGreyOfEveryChoice) {
+  const auto left = test::NoisePicture(60, 45, 17);
+  for (const test::Area area : {test::Area{{9, 2}, {-3, -2}}, test::Area{{0, 0}, {7, 0}}}) {
+    WorkingState state;
+    test::PutFrame(state, true, left);
+    test::PutFrame(state, false, test::Shifted(left, 4, 1, 18));
+    test::SetArea(state, area);
+    SetupDepthBitmap(state, 60, 45);
+    const SearchPlan plan = PlanSearch(state, 2, 2);
+    ASSERT_EQ(plan.refusal, "");
+    std::vector<Offset> chosen(60);
+    Offset carried{state.FarX, state.FarY};
+    for (const Engine engine : {Engine::Literal, Engine::Fast}) {
+      EXPECT_EQ(SearchRows(state, plan, engine, 2), plan.LastRow(state) - plan.FirstRow() + 1);
+      carried = {state.FarX, state.FarY};
+      for (int y = plan.FirstRow(); y <= plan.LastRow(state); ++y) {
+        MatchRow(state, y, plan.radius, carried, chosen.data());
+        for (int x = 0; x < 60; ++x) {
+          const int depth = Distance(chosen[x].x - state.FarX, chosen[x].y - state.FarY);
+          ASSERT_EQ(state.Depth(x, y), depth) << x << ", " << y;
+          ASSERT_EQ(state.DepthPixels[(45 - 1 - y) * 60 + x], GreyWord(depth, 2, plan.contrast));
+        }
+      }
+    }
+  }
 }
 
 TEST(GreyLevels, FollowBrightnessAndContrast) {

@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
+#include <vector>
 
 #include "app/cgauge.h"
 #include "app/cspin_edit.h"
@@ -158,6 +159,25 @@ TEST_F(DepthSearchTest, CancelFromAPumpedEventStopsAtTheNextRow) {
   EXPECT_FALSE(form->Button17->isHidden());
   EXPECT_TRUE(form->Button2->isEnabled());
   EXPECT_EQ(form->Image5->Picture().pixel(20, 30 - 1 - 3), qRgb(85, 85, 85));
+}
+
+TEST_F(DepthSearchTest, PumpedEventsSeeTheDepthsOfEverySearchedRow) {
+  LoadShiftedPair(40, 30, 1);
+  SetArea(0, 0, 3, 0);
+  for (int x = 0; x < 40; ++x)
+    for (int y = 0; y < 30; ++y) form->Depth(x, y) = 77;
+  std::vector<int> lastSearched;  // the depth of the row below, as each event finds it
+  form->TickCount = [&] {
+    // Every row pumps; an event at each looks at the row searched last.
+    QTimer::singleShot(0, [&] {
+      const int y = form->CGauge1->Progress();
+      if (y > form->CGauge1->MinValue()) lastSearched.push_back(form->Depth(20, y - 1));
+    });
+    return now += 400;
+  };
+  form->Button17Click();
+  EXPECT_EQ(lastSearched, std::vector<int>(lastSearched.size(), 1));
+  EXPECT_GT(lastSearched.size(), 20u);
 }
 
 TEST_F(DepthSearchTest, LiveGreyUsesTheBrightnessOfTheStart) {
