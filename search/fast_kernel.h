@@ -16,7 +16,10 @@ inline constexpr int kSweepPadding = 32;  // at least the widest lane count
 // Fixed strides, so that the planes of a pixel are constant displacements
 // from one pointer in the hot loop.
 inline constexpr std::ptrdiff_t kLeftStride = kMaxWidth + 2 * kSweepPadding;
-inline constexpr std::ptrdiff_t kRightStride = kMaxWidth;
+// The right planes hold 32-bit words: a stride of exactly 8 KiB would put a
+// column's every plane and row into one set of the first-level cache, so
+// each is one cache line longer.
+inline constexpr std::ptrdiff_t kRightStride = kMaxWidth + 16;
 
 // Everything a sweep reads, fixed for one block of rows.
 struct SweepInput {
