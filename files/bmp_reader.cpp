@@ -15,7 +15,6 @@ namespace {
 
 using bmp::kHeaderBytes;
 using bmp::kTrailerHeadBytes;
-constexpr std::size_t kStreamBuffer = 1 << 20;
 
 std::int32_t Int32At(const std::uint8_t* b) {
   const std::uint32_t v =
@@ -45,10 +44,6 @@ BmpReader::Status BmpReader::Open(const std::string& path) {
   file_.reset(std::fopen(path.c_str(), "rb"));
   if (!file_) return Refuse(SystemReason(errno));
   fileSize_ = static_cast<long long>(info.st_size);
-  // No larger than the file: a small file does not pay for a megabyte of
-  // buffer it never fills.
-  buffer_.resize(static_cast<std::size_t>(std::clamp<long long>(fileSize_, BUFSIZ, kStreamBuffer)));
-  std::setvbuf(file_.get(), buffer_.data(), _IOFBF, buffer_.size());
 
   std::uint8_t header[kHeaderBytes];
   if (fileSize_ < kHeaderBytes || !ReadAt(0, header, sizeof header))
@@ -110,6 +105,18 @@ void BmpReader::ReadRow(std::uint8_t* bgr) {
   }
   const auto paddingBytes = static_cast<std::size_t>(bmp::RowBytes(width_)) - pixelBytes;
   for (std::size_t i = 0; i < paddingBytes; ++i) std::getc(file_.get());
+}
+
+std::size_t BmpReader::RowStride() const { return static_cast<std::size_t>(bmp::RowBytes(width_)); }
+
+// Large reads go past the stream's buffer straight into the rows.  A short
+// read leaves zeros, as ReadRow() does; the last row's padding may be
+// missing from a file that is still whole.
+void BmpReader::ReadRows(std::uint8_t* bgr, int count, std::size_t stride) {
+  if (stride != RowStride()) return FrameSource::ReadRows(bgr, count, stride);
+  const std::size_t bytes = stride * static_cast<std::size_t>(count);
+  const std::size_t got = std::fread(bgr, 1, bytes, file_.get());
+  if (got < bytes) std::memset(bgr + got, 0, bytes - got);
 }
 
 // Whatever follows the last row is a trailer cut short when it agrees with

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "frames/frame_source.h"
 
@@ -36,6 +35,10 @@ class BmpReader final : public FrameSource {
   int Height() const override { return height_; }
   // Reads the next row, bottom row first; the padding is passed over.
   void ReadRow(std::uint8_t* bgr) override;
+  // The rows as stored, padding and all.
+  std::size_t RowStride() const override;
+  // At the stored stride, all the rows in one read.
+  void ReadRows(std::uint8_t* bgr, int count, std::size_t stride) override;
 
   // Looks for the depth trailer behind the last row without moving on.
   Trailer ProbeTrailer();
@@ -52,7 +55,6 @@ class BmpReader final : public FrameSource {
   long long TrailerOffset() const;
 
   std::unique_ptr<std::FILE, FileCloser> file_;
-  std::vector<char> buffer_;
   std::string reason_;
   long long fileSize_ = 0;
   long long dataOffset_ = 0;

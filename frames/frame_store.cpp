@@ -1,6 +1,7 @@
 #include "frames/frame_store.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace zorn {
 namespace {
@@ -38,10 +39,9 @@ void StoreBand(WorkingState& state, Side which, int first, int count, const std:
   }
 }
 
+// The depth picture is black from its setup; only the depths are left.
 void ClearDepthRows(WorkingState& state, int first, int count) {
   for (int x = 0; x < state.FrameWidth; ++x) std::fill_n(&state.Depth(x, first), count, 0);
-  for (int y = first; y < first + count; ++y)
-    for (int x = 0; x < state.FrameWidth; ++x) PutDepthPixel(state, x, y, 0);
 }
 
 }  // namespace
@@ -53,15 +53,12 @@ void TakeFrame(WorkingState& state, FrameSource& source, Side which, const RowPu
 }
 
 void ReadFrameRows(WorkingState& state, FrameSource& source, Side which, const RowPump& pump) {
-  const std::size_t rowBytes = static_cast<std::size_t>(state.FrameWidth) * 3;
-  std::vector<std::uint8_t> band(rowBytes * kBandRows);
-  // The pump comes before each row is read, not before the band.
-  ForEachBand(state, {}, [&](int first, int count) {
-    for (int r = 0; r < count; ++r) {
-      if (pump) pump(first + r);
-      source.ReadRow(band.data() + rowBytes * r);
-    }
-    StoreBand(state, which, first, count, band.data(), rowBytes);
+  const std::size_t stride = source.RowStride();
+  // Not zeroed: every byte StoreBand looks at is read first.
+  const std::unique_ptr<std::uint8_t[]> band(new std::uint8_t[stride * kBandRows]);
+  ForEachBand(state, pump, [&](int first, int count) {
+    source.ReadRows(band.get(), count, stride);
+    StoreBand(state, which, first, count, band.get(), stride);
   });
   (which == Side::Left ? state.LeftSize : state.RightSize) = {state.FrameWidth, state.FrameHeight};
 }

@@ -18,8 +18,9 @@ enum class Side { Left = 1, Right = 2 };
 void TakeFrame(WorkingState& state, FrameSource& source, Side which, const RowPump& pump);
 
 // Reads FrameHeight rows of an opened source into one frame, bottom row
-// first, calling pump(y) before each row; the frame size becomes that
-// frame's own (LeftSize or RightSize).
+// first, a band of rows at a time, calling pump(y) for each row of a band
+// before the band is read; the frame size becomes that frame's own
+// (LeftSize or RightSize).
 void ReadFrameRows(WorkingState& state, FrameSource& source, Side which, const RowPump& pump);
 
 // Sets up a black depth picture of the frame size and clears DepthMap,

@@ -1,5 +1,6 @@
 #include "state/working_state.h"
 
+#include <sanitizer/asan_interface.h>
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -9,30 +10,31 @@
 
 namespace zorn {
 
-void FreeDeleter::operator()(void* p) const noexcept { std::free(p); }
+void FreeDeleter::operator()(void*) const noexcept { std::free(block); }
 
 namespace {
 
-// The arrays are touched a page at a time as frames come in and searches
-// run; in 2 MiB pages that is a few dozen faults instead of tens of
-// thousands.  Only whole huge pages inside the block are asked for, so the
-// block stays the allocator's to free; where the kernel declines, nothing
-// changes.
-void AskForHugePages(void* p, std::size_t bytes) {
-  constexpr std::uintptr_t kHugePage = std::uintptr_t{1} << 21;
-  const auto begin = reinterpret_cast<std::uintptr_t>(p);
-  const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
-  const std::uintptr_t end = (begin + bytes) & ~(kHugePage - 1);
-  if (first < end) ::madvise(static_cast<char*>(p) + (first - begin), end - first, MADV_HUGEPAGE);
-}
+constexpr std::uintptr_t kHugePage = std::uintptr_t{1} << 21;
+
+std::uintptr_t RoundUpToHugePage(std::uintptr_t bytes) { return (bytes + kHugePage - 1) & ~(kHugePage - 1); }
 
 }  // namespace
 
-void* AllocateZeroed(std::size_t count, std::size_t size) {
-  void* p = std::calloc(count == 0 ? 1 : count, size);
-  if (p == nullptr) throw std::bad_alloc();
-  AskForHugePages(p, (count == 0 ? 1 : count) * size);
-  return p;
+// The arrays are touched a page at a time as frames come in and searches
+// run.  On a virtual machine a fault costs about as much for a small page as
+// for a 2 MiB one, so the array starts on a huge-page boundary inside its
+// block and its last huge page lies inside the block too: every page of it
+// may be a huge one.  Nothing touches the slack, and the address sanitizer
+// sees touching it as the overflow it is.  Where the kernel declines huge
+// pages, nothing changes.
+ZeroedBlock AllocateZeroedBytes(std::size_t bytes) {
+  const std::uintptr_t arrayBytes = RoundUpToHugePage(bytes);
+  void* block = std::calloc(arrayBytes + kHugePage, 1);
+  if (block == nullptr) throw std::bad_alloc();
+  auto* array = reinterpret_cast<char*>(RoundUpToHugePage(reinterpret_cast<std::uintptr_t>(block)));
+  ::madvise(array, arrayBytes, MADV_HUGEPAGE);
+  ASAN_POISON_MEMORY_REGION(array + bytes, arrayBytes - bytes);
+  return {array, block};
 }
 
 std::uint32_t* DepthPicture::Setup(int width, int height) {
@@ -41,7 +43,7 @@ std::uint32_t* DepthPicture::Setup(int width, int height) {
   if (pixels_ && w * h <= capacity_) {
     std::fill_n(pixels_.get(), w * h, 0u);
   } else {
-    pixels_.reset(static_cast<std::uint32_t*>(AllocateZeroed(w * h, sizeof(std::uint32_t))));
+    pixels_ = AllocateZeroed<std::uint32_t>(w * h);
     capacity_ = w * h;
   }
   width_ = static_cast<int>(w);
@@ -52,10 +54,10 @@ std::uint32_t* DepthPicture::Setup(int width, int height) {
 
 WorkingState::WorkingState()
     : DepthBitmap(std::make_unique<DepthPicture>()),
-      LeftFrame(static_cast<std::int16_t*>(AllocateZeroed(kFrameElements, sizeof(std::int16_t)))),
-      RightFrame(static_cast<std::int16_t*>(AllocateZeroed(kFrameElements, sizeof(std::int16_t)))),
-      DepthMap(static_cast<std::int32_t*>(AllocateZeroed(kDepthElements, sizeof(std::int32_t)))),
-      CostCache(static_cast<std::uint16_t*>(AllocateZeroed(kCacheElements, sizeof(std::uint16_t)))) {
+      LeftFrame(AllocateZeroed<std::int16_t>(kFrameElements)),
+      RightFrame(AllocateZeroed<std::int16_t>(kFrameElements)),
+      DepthMap(AllocateZeroed<std::int32_t>(kDepthElements)),
+      CostCache(AllocateZeroed<std::uint16_t>(kCacheElements)) {
   SetupDepthBitmap(*this, FrameWidth, FrameHeight);
 }
 

@@ -17,13 +17,24 @@ inline constexpr int kStartupWidth = 320;
 inline constexpr int kStartupHeight = 240;
 
 // Zero-filled memory taken once; calloc lets the kernel hand out zero pages
-// lazily, so an idle window does not pay for the full 136 MiB.
+// lazily, so an idle window does not pay for the full 136 MiB.  The array
+// lies inside a larger block, which the deleter frees.
 struct FreeDeleter {
-  void operator()(void* p) const noexcept;
+  void* block = nullptr;
+  void operator()(void*) const noexcept;
 };
 template <typename T>
 using FixedArray = std::unique_ptr<T[], FreeDeleter>;
-void* AllocateZeroed(std::size_t count, std::size_t size);
+struct ZeroedBlock {
+  void* array;
+  void* block;
+};
+ZeroedBlock AllocateZeroedBytes(std::size_t bytes);
+template <typename T>
+FixedArray<T> AllocateZeroed(std::size_t count) {
+  const ZeroedBlock zeroed = AllocateZeroedBytes((count == 0 ? 1 : count) * sizeof(T));
+  return FixedArray<T>(static_cast<T*>(zeroed.array), FreeDeleter{zeroed.block});
+}
 
 // The depth picture: 32-bit words 0x00RRGGBB, rows stored top-down.
 class DepthPicture {
