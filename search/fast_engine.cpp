@@ -4,6 +4,7 @@
 #include <tbb/parallel_for.h>
 #include <tbb/partitioner.h>
 #include <tbb/task_arena.h>
+#include <tbb/task_group.h>
 
 #include <algorithm>
 #include <chrono>
@@ -60,9 +61,21 @@ class Scratch {
   std::byte* end_;
 };
 
+// The choices of a block of rows, firstRow .. endRow - 1, before the offset
+// carried in from the left is resolved.
+struct BlockChoices {
+  int firstRow = 0;
+  int endRow = 0;
+  Offset* carriedInPart = nullptr;  // [row][x]: the last winner at or left of x within its share
+  int* firstWinner = nullptr;       // [row][part]: the first pixel of the share that has a winner
+  bool Holds(int y) const { return firstRow <= y && y < endRow; }
+};
+
 class FastRowSearch final : public RowSearch {
  public:
   FastRowSearch(WorkingState& state, const SearchPlan& plan, const FastSearchSplit& split);
+  // Waits for the block worked out ahead: it writes into CostCache.
+  ~FastRowSearch() noexcept override;
   void Row(int y, Offset* chosen) override;
 
  private:
@@ -75,11 +88,14 @@ class FastRowSearch final : public RowSearch {
   void PlaceBuffers();
   void ZeroLeftPadding();
   FrameColumns Tile(const FixedArray<std::int16_t>& frame, int tile, int firstRow, int lastRow) const;
-  void ComputeBlock(int firstRow);
+  void Advance(int y);
+  void StartAhead();
+  void WaitAhead();
+  void ComputeBlock(int firstRow, BlockChoices& block);
   void CopyPlanes(int lastRightRow, int lastLeftRow);
-  void SweepPart(int part);
+  void SweepPart(int part, BlockChoices& block);
   int PartStart(int part) const;
-  void CarryWithinPart(int row, int part);
+  void CarryWithinPart(int row, int part, BlockChoices& block);
   int NextBlockRows() const;
   Offset OffsetOf(int key) const;
 
@@ -100,16 +116,16 @@ class FastRowSearch final : public RowSearch {
   ColumnState* columnState_ = nullptr;  // [part][group][column][lane]
   std::int32_t* bestCost_ = nullptr;    // [row][x]
   std::int32_t* bestKey_ = nullptr;     // [row][x]
-  // The offset of the last winner at or left of each pixel within its share
-  // of the row, and the first pixel of each share that has a winner.
-  Offset* carriedInPart_ = nullptr;  // [row][x]
-  int* firstWinner_ = nullptr;       // [row][part]
-  int blockFirst_ = 0;
-  int blockEnd_ = 0;
+  // The block whose rows are asked for, and the next one, worked out ahead
+  // by the threads while this thread stores the rows of the first.
+  BlockChoices blocks_[2];
+  int current_ = 0;
+  bool ahead_ = false;     // the other block is being worked out
   int heldRow_ = INT_MIN;  // the row the column states were last brought to
   double secondsPerRow_ = 0.0;
   Offset carried_;
   tbb::task_arena arena_;
+  tbb::task_group aheadGroup_;
 };
 
 FastRowSearch::FastRowSearch(WorkingState& state, const SearchPlan& plan, const FastSearchSplit& split)
@@ -179,7 +195,8 @@ std::size_t FastRowSearch::RightRowsCount() const {
   return static_cast<std::size_t>(kMaxBlockRows + 2 * input_.radius + 1) * 3 * kRightStride;
 }
 
-std::size_t FastRowSearch::PixelBytes() const { return 2 * sizeof(std::int32_t) + sizeof(Offset); }
+// The best cost and key of the block being worked out, and the choices of two.
+std::size_t FastRowSearch::PixelBytes() const { return 2 * sizeof(std::int32_t) + 2 * sizeof(Offset); }
 
 void FastRowSearch::PlaceBuffers() {
   Scratch scratch(state_);
@@ -191,8 +208,10 @@ void FastRowSearch::PlaceBuffers() {
   input_.right = rightRows_;
   bestCost_ = scratch.Take<std::int32_t>(pixels);
   bestKey_ = scratch.Take<std::int32_t>(pixels);
-  carriedInPart_ = scratch.Take<Offset>(pixels);
-  firstWinner_ = scratch.Take<int>(static_cast<std::size_t>(kMaxBlockRows) * parts_);
+  for (BlockChoices& block : blocks_) {
+    block.carriedInPart = scratch.Take<Offset>(pixels);
+    block.firstWinner = scratch.Take<int>(static_cast<std::size_t>(kMaxBlockRows) * parts_);
+  }
 }
 
 // Lanes past the frame's edges read the padding: it must hold numbers, but
@@ -220,7 +239,7 @@ int FastRowSearch::NextBlockRows() const {
 // The threads share the block by columns: each pixel is judged by one
 // thread only, so no thread's result needs merging with another's.  Waiting
 // threads sleep instead of spinning, so a busy machine gets its cores back.
-void FastRowSearch::ComputeBlock(int firstRow) {
+void FastRowSearch::ComputeBlock(int firstRow, BlockChoices& block) {
   const auto start = std::chrono::steady_clock::now();
   const int endRow = std::min(firstRow + NextBlockRows(), lastRow_ + 1);
   input_.firstRow = firstRow;
@@ -236,14 +255,14 @@ void FastRowSearch::ComputeBlock(int firstRow) {
     CopyPlanes(lastRightRow, lastLeftRow);
     tbb::parallel_for(
         tbb::blocked_range<int>(0, parts_, 1),
-        [this](const tbb::blocked_range<int>& parts) {
-          for (int part = parts.begin(); part < parts.end(); ++part) SweepPart(part);
+        [this, &block](const tbb::blocked_range<int>& parts) {
+          for (int part = parts.begin(); part < parts.end(); ++part) SweepPart(part, block);
         },
         tbb::simple_partitioner());
   });
   heldRow_ = endRow - 1;
-  blockFirst_ = firstRow;
-  blockEnd_ = endRow;
+  block.firstRow = firstRow;
+  block.endRow = endRow;
   const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
   secondsPerRow_ = spent.count() / (endRow - firstRow);
 }
@@ -262,7 +281,7 @@ void FastRowSearch::CopyPlanes(int lastRightRow, int lastLeftRow) {
 }
 
 // Every group over one share of the block, then the share's choices.
-void FastRowSearch::SweepPart(int part) {
+void FastRowSearch::SweepPart(int part, BlockChoices& block) {
   const int first = PartStart(part);
   const int end = PartStart(part + 1);
   const int rows = input_.endRow - input_.firstRow;
@@ -274,7 +293,7 @@ void FastRowSearch::SweepPart(int part) {
   ColumnState* columns = columnState_ + static_cast<std::ptrdiff_t>(part) * groups_ * groupStride_;
   for (int group = 0; group < groups_; ++group, columns += groupStride_)
     SweepGroup(input_, group, {first, end, columns}, {bestCost_, bestKey_});
-  for (int row = 0; row < rows; ++row) CarryWithinPart(row, part);
+  for (int row = 0; row < rows; ++row) CarryWithinPart(row, part, block);
 }
 
 int FastRowSearch::PartStart(int part) const {
@@ -284,7 +303,7 @@ int FastRowSearch::PartStart(int part) const {
 // Most of the carrying is done here, in parallel: within its share of a row
 // each pixel takes the last winner at or left of it.  A cost still at the
 // bound means no candidate won.
-void FastRowSearch::CarryWithinPart(int row, int part) {
+void FastRowSearch::CarryWithinPart(int row, int part, BlockChoices& block) {
   const int first = PartStart(part);
   const int end = PartStart(part + 1);
   const std::ptrdiff_t start = static_cast<std::ptrdiff_t>(row) * input_.width;
@@ -295,9 +314,9 @@ void FastRowSearch::CarryWithinPart(int row, int part) {
       carried = OffsetOf(bestKey_[start + x]);
       firstWinner = std::min(firstWinner, x);
     }
-    carriedInPart_[start + x] = carried;
+    block.carriedInPart[start + x] = carried;
   }
-  firstWinner_[row * parts_ + part] = firstWinner;
+  block.firstWinner[row * parts_ + part] = firstWinner;
 }
 
 Offset FastRowSearch::OffsetOf(int key) const {
@@ -306,17 +325,50 @@ Offset FastRowSearch::OffsetOf(int key) const {
   return {input_.farX + ix * input_.stepX, input_.farY + iy * input_.stepY};
 }
 
+FastRowSearch::~FastRowSearch() noexcept {
+  try {
+    WaitAhead();
+  } catch (...) {
+    // A block nobody asks for any more: whatever went wrong there is moot.
+  }
+}
+
+// Rows are asked for in increasing order, so the block after the one asked
+// for is worked out meanwhile; a row outside both (rows skipped) starts
+// afresh.
+void FastRowSearch::Advance(int y) {
+  WaitAhead();
+  BlockChoices& next = blocks_[1 - current_];
+  if (!next.Holds(y)) ComputeBlock(y, next);
+  current_ = 1 - current_;
+  if (blocks_[current_].endRow <= lastRow_) StartAhead();
+}
+
+void FastRowSearch::StartAhead() {
+  const int first = blocks_[current_].endRow;
+  BlockChoices& ahead = blocks_[1 - current_];
+  ahead_ = true;
+  arena_.enqueue(aheadGroup_.defer([this, first, &ahead] { ComputeBlock(first, ahead); }));
+}
+
+void FastRowSearch::WaitAhead() {
+  if (!ahead_) return;
+  ahead_ = false;
+  arena_.execute([this] { aheadGroup_.wait(); });
+}
+
 // The carried offset is resolved here in the order the literal scan meets
 // the pixels: it runs into each share of the row up to the share's first
 // winner, and comes out as the share's last pixel.
 void FastRowSearch::Row(int y, Offset* chosen) {
-  if (y < blockFirst_ || y >= blockEnd_) ComputeBlock(y);
-  const int row = y - blockFirst_;
-  const Offset* carriedInPart = carriedInPart_ + static_cast<std::ptrdiff_t>(row) * input_.width;
+  if (!blocks_[current_].Holds(y)) Advance(y);
+  const BlockChoices& block = blocks_[current_];
+  const int row = y - block.firstRow;
+  const Offset* carriedInPart = block.carriedInPart + static_cast<std::ptrdiff_t>(row) * input_.width;
   for (int part = 0; part < parts_; ++part) {
     const int first = PartStart(part);
     const int end = PartStart(part + 1);
-    const int firstWinner = firstWinner_[row * parts_ + part];
+    const int firstWinner = block.firstWinner[row * parts_ + part];
     std::fill(chosen + first, chosen + firstWinner, carried_);
     std::copy(carriedInPart + firstWinner, carriedInPart + end, chosen + firstWinner);
     if (firstWinner < end) carried_ = carriedInPart[end - 1];
