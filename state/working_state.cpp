@@ -21,12 +21,12 @@ std::uintptr_t RoundUpToHugePage(std::uintptr_t bytes) { return (bytes + kHugePa
 }  // namespace
 
 // The arrays are touched a page at a time as frames come in and searches
-// run.  On a virtual machine a fault costs about as much for a small page as
-// for a 2 MiB one, so the array starts on a huge-page boundary inside its
-// block and its last huge page lies inside the block too: every page of it
-// may be a huge one.  Nothing touches the slack, and the address sanitizer
-// sees touching it as the overflow it is.  Where the kernel declines huge
-// pages, nothing changes.
+// run.  On a virtual machine the first touch of a small page costs, byte for
+// byte, tens of times what a 2 MiB page costs, so the array starts on a
+// huge-page boundary inside its block and its last huge page lies inside the
+// block too: every page of it may be a huge one.  Nothing touches the slack,
+// and the address sanitizer sees touching it as the overflow it is.  Where
+// the kernel declines huge pages, nothing changes.
 ZeroedBlock AllocateZeroedBytes(std::size_t bytes) {
   const std::uintptr_t arrayBytes = RoundUpToHugePage(bytes);
   void* block = std::calloc(arrayBytes + kHugePage, 1);
