@@ -29,7 +29,7 @@ class AreaDepths {
   }
 
  private:
-  ChoiceDepth Formed(std::int64_t dx, std::int64_t dy) const;
+  ChoiceDepth Formed(std::int64_t ix, std::int64_t iy) const;
 
   Offset far_;
   Offset step_;

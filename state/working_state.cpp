@@ -31,7 +31,8 @@ ZeroedBlock AllocateZeroedBytes(std::size_t bytes) {
   const std::uintptr_t arrayBytes = RoundUpToHugePage(bytes);
   void* block = std::calloc(arrayBytes + kHugePage, 1);
   if (block == nullptr) throw std::bad_alloc();
-  auto* array = reinterpret_cast<char*>(RoundUpToHugePage(reinterpret_cast<std::uintptr_t>(block)));
+  const auto address = reinterpret_cast<std::uintptr_t>(block);
+  char* array = static_cast<char*>(block) + (RoundUpToHugePage(address) - address);
   ::madvise(array, arrayBytes, MADV_HUGEPAGE);
   ASAN_POISON_MEMORY_REGION(array + bytes, arrayBytes - bytes);
   return {array, block};
