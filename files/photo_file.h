@@ -32,22 +32,18 @@ class PhotoSource final : public FrameSource {
   int row_ = 0;
 };
 
-class FrameFile {
+class FrameFile final : public PictureFile {
  public:
-  using Status = BmpReader::Status;
-
-  Status Open(const std::string& path, const FrameFileOptions& options = {});
-  const std::string& Reason() const { return reason_; }
+  Status Open(const std::string& path, const FrameFileOptions& options = {}) override;
+  const std::string& Reason() const override { return reason_; }
 
   bool IsBmp() const { return views_.empty(); }
-  bool IsPair() const { return views_.size() == 2; }
-  // The frame source of a view: 0 for a single frame or the left view of
-  // a pair, 1 for the right view.  Each source is read once.
-  FrameSource& Frame(int view);
+  bool IsPair() const override { return views_.size() == 2; }
+  FrameSource& Frame(int view) override;
   // The decoded views, left then right, each Format_BGR888; none for a BMP
   // read as it stands.
   const std::vector<QImage>& Views() const { return views_; }
-  const std::optional<Scaling>& Scaled() const { return scaled_; }
+  const std::optional<Scaling>& Scaled() const override { return scaled_; }
 
  private:
   Status Refuse(std::string reason);

@@ -10,23 +10,9 @@
 namespace zorn {
 namespace {
 
-class DecodedFile final : public PictureFile {
- public:
-  Status Open(const std::string& path, const FrameFileOptions& options) override {
-    return file_.Open(path, options);
-  }
-  const std::string& Reason() const override { return file_.Reason(); }
-  bool IsPair() const override { return file_.IsPair(); }
-  FrameSource& Frame(int view) override { return file_.Frame(view); }
-  const std::optional<Scaling>& Scaled() const override { return file_.Scaled(); }
-
- private:
-  FrameFile file_;
-};
-
 class Decoders final : public PhotoSupport {
  public:
-  std::unique_ptr<PictureFile> NewFrameFile() const override { return std::make_unique<DecodedFile>(); }
+  std::unique_ptr<PictureFile> NewFrameFile() const override { return std::make_unique<FrameFile>(); }
   std::optional<std::string> WriteDepthPng16(const WorkingState& state,
                                              const std::string& path) const override {
     try {

@@ -1,5 +1,6 @@
 #include "search/depth_search.h"
 
+#include "files/picture_file.h"
 #include "search/area_depths.h"
 
 namespace zorn {
@@ -10,9 +11,7 @@ int SearchLength(const WorkingState& state) {
 
 namespace {
 
-std::string SizeText(FrameExtent size) {
-  return std::to_string(size.width) + " × " + std::to_string(size.height);
-}
+std::string SizeText(FrameExtent size) { return zorn::SizeText(size.width, size.height); }
 
 // A search compares the right frame with the left one pixel for pixel: a left
 // frame of another size would be read beyond its own picture.
