@@ -2,7 +2,7 @@
 
 #include <QMetaObject>
 
-#include "app/form.h"
+#include "app/form/form.h"
 
 LongOperation::LongOperation(TForm1& form) : form_(form) {
   form_.LockControls();

@@ -9,9 +9,9 @@
 #include <exception>
 
 #include "app/close_on_signal.h"
-#include "app/form.h"
+#include "app/form/form.h"
 #include "app/ui_seam.h"
-#include "cli/parser_texts.h"
+#include "common/parser_texts.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <QImageReader>
 #include <QRandomGenerator>
 
-#include "files/photo_file.h"
+#include "photo/photo_file.h"
 #include "support/fixtures.h"
 #include "support/photo_fixtures.h"
 
@@ -36,14 +36,15 @@ struct Jpeg {
   }
 };
 
-Jpeg& PhotoOf(int width, int height) {
+// The two photographs the benchmarks open, made once each.
+Jpeg& PhotoOf(int width) {
   static Jpeg large(4000, 3000);
   static Jpeg full(2048, 1536);
   return width == 4000 ? large : full;
 }
 
 void OpenJpeg(benchmark::State& state) {
-  Jpeg& jpeg = PhotoOf(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  Jpeg& jpeg = PhotoOf(static_cast<int>(state.range(0)));
   zorn::FrameFile file;
   for (auto _ : state)
     if (file.Open(jpeg.path) != zorn::FrameFile::Status::Ok) state.SkipWithError(file.Reason().c_str());
@@ -52,7 +53,7 @@ void OpenJpeg(benchmark::State& state) {
 BENCHMARK(OpenJpeg)->Args({4000, 3000})->Args({2048, 1536})->Unit(benchmark::kMillisecond);
 
 void QtDecodeOnly(benchmark::State& state) {
-  Jpeg& jpeg = PhotoOf(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  Jpeg& jpeg = PhotoOf(static_cast<int>(state.range(0)));
   const QByteArray bytes(reinterpret_cast<const char*>(jpeg.bytes.data()),
                          static_cast<qsizetype>(jpeg.bytes.size()));
   for (auto _ : state) {

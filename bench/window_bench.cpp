@@ -7,8 +7,8 @@
 #include <QApplication>
 #include <QLineEdit>
 
-#include "app/cspin_edit.h"
-#include "app/form.h"
+#include "app/controls/cspin_edit.h"
+#include "app/form/form.h"
 #include "support/fake_seam.h"
 #include "support/fixtures.h"
 

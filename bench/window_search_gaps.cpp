@@ -14,9 +14,9 @@
 #include <set>
 #include <string>
 
-#include "app/cgauge.h"
-#include "app/cspin_edit.h"
-#include "app/form.h"
+#include "app/controls/cgauge.h"
+#include "app/controls/cspin_edit.h"
+#include "app/form/form.h"
 #include "support/fake_seam.h"
 
 namespace {

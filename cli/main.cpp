@@ -6,7 +6,7 @@
 #include "cli/batch.h"
 #include "cli/exit_codes.h"
 #include "cli/options.h"
-#include "cli/parser_texts.h"
+#include "common/parser_texts.h"
 #include "cli/run.h"
 
 namespace {

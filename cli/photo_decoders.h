@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "files/photo_support.h"
+#include "photo/photo_support.h"
 
 namespace zorn::cli {
 

@@ -1,4 +1,4 @@
-#include "cli/parser_texts.h"
+#include "common/parser_texts.h"
 
 #include <cstring>
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "cli/options.h"
-#include "cli/parser_texts.h"
+#include "common/parser_texts.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   // The parser's help text asks the application for its name.

@@ -1,4 +1,4 @@
-#include "files/photo_depth_png.h"
+#include "photo/photo_depth_png.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "files/photo_file.h"
+#include "photo/photo_file.h"
 
 #include <QBuffer>
 #include <QImageReader>

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "files/photo_depth_png.h"
-#include "files/photo_file.h"
-#include "files/photo_support.h"
+#include "photo/photo_depth_png.h"
+#include "photo/photo_file.h"
+#include "photo/photo_support.h"
 #include "state/errors.h"
 
 namespace zorn {

@@ -1,4 +1,4 @@
-#include "app/cgauge.h"
+#include "app/controls/cgauge.h"
 
 #include <QPainter>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "app/control.h"
+#include "app/controls/control.h"
 
 #include <QVariant>
 

@@ -1,4 +1,4 @@
-#include "app/cspin_edit.h"
+#include "app/controls/cspin_edit.h"
 
 #include <QLineEdit>
 #include <QRegularExpression>

@@ -1,4 +1,4 @@
-#include "app/glyphs.h"
+#include "app/controls/glyphs.h"
 
 #include <QPainter>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "app/scroll_box.h"
+#include "app/controls/scroll_box.h"
 
 #include <QEvent>
 #include <QScrollBar>

@@ -1,4 +1,4 @@
-#include "app/stretch_image.h"
+#include "app/controls/stretch_image.h"
 
 #include <QMouseEvent>
 #include <QPaintEvent>

@@ -1,4 +1,4 @@
-#include "app/form.h"
+#include "app/form/form.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -11,10 +11,10 @@
 #include <QTabWidget>
 #include <array>
 
-#include "app/cgauge.h"
-#include "app/control.h"
-#include "app/cspin_edit.h"
-#include "app/stretch_image.h"
+#include "app/controls/cgauge.h"
+#include "app/controls/control.h"
+#include "app/controls/cspin_edit.h"
+#include "app/controls/stretch_image.h"
 
 TForm1* Form1 = nullptr;
 

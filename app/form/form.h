@@ -11,7 +11,7 @@
 
 #include "app/ui_seam.h"
 #include "files/bmp_reader.h"
-#include "files/photo_file.h"
+#include "photo/photo_file.h"
 #include "frames/frame_store.h"
 #include "frames/view_math.h"
 #include "search/depth_search.h"

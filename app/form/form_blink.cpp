@@ -3,7 +3,7 @@
 
 #include <QLabel>
 
-#include "app/form.h"
+#include "app/form/form.h"
 
 void TForm1::Timer1Timer() {
   // isHidden, not isVisible: a marker on the tab not shown still has its own

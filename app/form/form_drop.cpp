@@ -7,9 +7,9 @@
 #include <optional>
 
 #include <QTabWidget>
-#include "app/form.h"
+#include "app/form/form.h"
 
-#include "app/scroll_box.h"
+#include "app/controls/scroll_box.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <QScrollBar>
 #include <QTimer>
 
-#include "app/cspin_edit.h"
-#include "app/form.h"
-#include "app/stretch_image.h"
+#include "app/controls/cspin_edit.h"
+#include "app/form/form.h"
+#include "app/controls/stretch_image.h"
 
 void TForm1::ConnectEvents() {
   const auto onClick = [this](QPushButton* button, void (TForm1::*handler)()) {

@@ -4,12 +4,12 @@
 #include <QLineEdit>
 #include <QScrollBar>
 
-#include "app/cgauge.h"
-#include "app/control.h"
-#include "app/cspin_edit.h"
-#include "app/form.h"
+#include "app/controls/cgauge.h"
+#include "app/controls/control.h"
+#include "app/controls/cspin_edit.h"
+#include "app/form/form.h"
 #include "app/long_operation.h"
-#include "app/stretch_image.h"
+#include "app/controls/stretch_image.h"
 #include "files/bmp_export.h"
 #include "files/bmp_reader.h"
 #include "files/depth_load.h"

@@ -3,14 +3,14 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "app/cgauge.h"
-#include "app/control.h"
-#include "app/cspin_edit.h"
-#include "app/form.h"
+#include "app/controls/cgauge.h"
+#include "app/controls/control.h"
+#include "app/controls/cspin_edit.h"
+#include "app/form/form.h"
 #include "app/long_operation.h"
-#include "app/scroll_box.h"
-#include "app/stretch_image.h"
-#include "files/photo_file.h"
+#include "app/controls/scroll_box.h"
+#include "app/controls/stretch_image.h"
+#include "photo/photo_file.h"
 #include "frames/frame_store.h"
 #include "frames/view_math.h"
 

@@ -10,13 +10,13 @@
 #include <QTabWidget>
 #include <QTimer>
 
-#include "app/cgauge.h"
-#include "app/control.h"
-#include "app/cspin_edit.h"
-#include "app/form.h"
-#include "app/glyphs.h"
-#include "app/scroll_box.h"
-#include "app/stretch_image.h"
+#include "app/controls/cgauge.h"
+#include "app/controls/control.h"
+#include "app/controls/cspin_edit.h"
+#include "app/form/form.h"
+#include "app/controls/glyphs.h"
+#include "app/controls/scroll_box.h"
+#include "app/controls/stretch_image.h"
 #include "search/search_area.h"
 #include "view/depth_render.h"
 

@@ -5,10 +5,10 @@
 #include <QPushButton>
 #include <QScrollBar>
 
-#include "app/cgauge.h"
-#include "app/control.h"
-#include "app/cspin_edit.h"
-#include "app/form.h"
+#include "app/controls/cgauge.h"
+#include "app/controls/control.h"
+#include "app/controls/cspin_edit.h"
+#include "app/form/form.h"
 #include "app/long_operation.h"
 #include "search/depth_search.h"
 

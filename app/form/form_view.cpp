@@ -3,7 +3,7 @@
 #include <QLineEdit>
 #include <QScrollBar>
 
-#include "app/form.h"
+#include "app/form/form.h"
 #include "frames/view_math.h"
 #include "view/depth_render.h"
 

@@ -4,11 +4,11 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "app/control.h"
-#include "app/cspin_edit.h"
-#include "app/form.h"
-#include "app/scroll_box.h"
-#include "app/stretch_image.h"
+#include "app/controls/control.h"
+#include "app/controls/cspin_edit.h"
+#include "app/form/form.h"
+#include "app/controls/scroll_box.h"
+#include "app/controls/stretch_image.h"
 #include "files/bmp_reader.h"
 #include "frames/frame_store.h"
 #include "frames/view_math.h"

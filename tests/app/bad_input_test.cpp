@@ -9,8 +9,8 @@
 #include <QScrollBar>
 #include <filesystem>
 
-#include "app/cspin_edit.h"
-#include "app/stretch_image.h"
+#include "app/controls/cspin_edit.h"
+#include "app/controls/stretch_image.h"
 #include "form_fixture.h"
 #include "support/unusable_files.h"
 

@@ -6,7 +6,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/cspin_edit.h"
+#include "app/controls/cspin_edit.h"
 #include "form_fixture.h"
 
 namespace zorn::test {

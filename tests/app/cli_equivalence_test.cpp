@@ -4,7 +4,7 @@
 #include <QProcess>
 #include <QScrollBar>
 
-#include "app/cspin_edit.h"
+#include "app/controls/cspin_edit.h"
 #include "form_fixture.h"
 
 namespace zorn::test {

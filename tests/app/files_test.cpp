@@ -7,9 +7,9 @@
 #include <QTimer>
 #include <filesystem>
 
-#include "app/control.h"
-#include "app/cspin_edit.h"
-#include "app/stretch_image.h"
+#include "app/controls/control.h"
+#include "app/controls/cspin_edit.h"
+#include "app/controls/stretch_image.h"
 #include "form_fixture.h"
 
 namespace zorn::test {

@@ -3,10 +3,10 @@
 #include <QLabel>
 #include <QScrollBar>
 
-#include "app/control.h"
-#include "app/cspin_edit.h"
-#include "app/scroll_box.h"
-#include "app/stretch_image.h"
+#include "app/controls/control.h"
+#include "app/controls/cspin_edit.h"
+#include "app/controls/scroll_box.h"
+#include "app/controls/stretch_image.h"
 #include "form_fixture.h"
 #include "frames/view_math.h"
 

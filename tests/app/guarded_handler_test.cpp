@@ -9,8 +9,8 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "app/control.h"
-#include "app/form.h"
+#include "app/controls/control.h"
+#include "app/form/form.h"
 #include "state/errors.h"
 #include "support/fake_seam.h"
 

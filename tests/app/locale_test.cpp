@@ -8,8 +8,8 @@
 #include <QLocale>
 #include <QTest>
 
-#include "app/cspin_edit.h"
-#include "app/stretch_image.h"
+#include "app/controls/cspin_edit.h"
+#include "app/controls/stretch_image.h"
 #include "form_fixture.h"
 
 namespace zorn::test {

@@ -11,11 +11,11 @@
 #include <stdexcept>
 #include <vector>
 
-#include "app/cgauge.h"
-#include "app/cspin_edit.h"
-#include "app/form.h"
+#include "app/controls/cgauge.h"
+#include "app/controls/cspin_edit.h"
+#include "app/form/form.h"
 #include "app/long_operation.h"
-#include "app/stretch_image.h"
+#include "app/controls/stretch_image.h"
 #include "support/fake_seam.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <QMimeData>
 #include <QUrl>
 
-#include "app/scroll_box.h"
+#include "app/controls/scroll_box.h"
 #include "form_fixture.h"
 #include "support/mpo_fixture.h"
 #include "support/photo_fixtures.h"

@@ -9,10 +9,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "app/control.h"
-#include "app/form.h"
-#include "app/scroll_box.h"
-#include "app/stretch_image.h"
+#include "app/controls/control.h"
+#include "app/form/form.h"
+#include "app/controls/scroll_box.h"
+#include "app/controls/stretch_image.h"
 #include "state/working_state.h"
 #include "support/fake_seam.h"
 

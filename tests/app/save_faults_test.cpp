@@ -10,7 +10,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/cspin_edit.h"
+#include "app/controls/cspin_edit.h"
 #include "form_fixture.h"
 #include "support/as_nobody.h"
 

@@ -6,9 +6,9 @@
 #include <QTimer>
 #include <vector>
 
-#include "app/cgauge.h"
-#include "app/cspin_edit.h"
-#include "app/stretch_image.h"
+#include "app/controls/cgauge.h"
+#include "app/controls/cspin_edit.h"
+#include "app/controls/stretch_image.h"
 #include "form_fixture.h"
 
 namespace zorn::test {

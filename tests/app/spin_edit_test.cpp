@@ -8,8 +8,8 @@
 #include <QTest>
 #include <filesystem>
 
-#include "app/cgauge.h"
-#include "app/cspin_edit.h"
+#include "app/controls/cgauge.h"
+#include "app/controls/cspin_edit.h"
 #include "form_fixture.h"
 
 namespace zorn::test {

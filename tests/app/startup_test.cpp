@@ -11,12 +11,12 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "app/cgauge.h"
-#include "app/control.h"
-#include "app/cspin_edit.h"
-#include "app/form.h"
-#include "app/scroll_box.h"
-#include "app/stretch_image.h"
+#include "app/controls/cgauge.h"
+#include "app/controls/control.h"
+#include "app/controls/cspin_edit.h"
+#include "app/form/form.h"
+#include "app/controls/scroll_box.h"
+#include "app/controls/stretch_image.h"
 #include "support/fake_seam.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Frame files of every format through FrameFile: what each holds after
 // decoding, the stereo containers, splitting, fitting, and the refusals.
 
-#include "files/photo_file.h"
+#include "photo/photo_file.h"
 
 #include <gtest/gtest.h>
 
