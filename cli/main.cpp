@@ -6,8 +6,8 @@
 #include "cli/batch.h"
 #include "cli/exit_codes.h"
 #include "cli/options.h"
-#include "common/parser_texts.h"
 #include "cli/run.h"
+#include "common/parser_texts.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 
 #include "app/ui_seam.h"
 #include "files/bmp_reader.h"
-#include "photo/photo_file.h"
 #include "frames/frame_store.h"
 #include "frames/view_math.h"
+#include "photo/photo_file.h"
 #include "search/depth_search.h"
 #include "state/working_state.h"
 

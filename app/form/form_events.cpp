@@ -7,8 +7,8 @@
 #include <QTimer>
 
 #include "app/controls/cspin_edit.h"
-#include "app/form/form.h"
 #include "app/controls/stretch_image.h"
+#include "app/form/form.h"
 
 void TForm1::ConnectEvents() {
   const auto onClick = [this](QPushButton* button, void (TForm1::*handler)()) {

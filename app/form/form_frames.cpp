@@ -6,13 +6,13 @@
 #include "app/controls/cgauge.h"
 #include "app/controls/control.h"
 #include "app/controls/cspin_edit.h"
-#include "app/form/form.h"
-#include "app/long_operation.h"
 #include "app/controls/scroll_box.h"
 #include "app/controls/stretch_image.h"
-#include "photo/photo_file.h"
+#include "app/form/form.h"
+#include "app/long_operation.h"
 #include "frames/frame_store.h"
 #include "frames/view_math.h"
+#include "photo/photo_file.h"
 
 using zorn::StrToInt;
 

@@ -13,10 +13,10 @@
 #include "app/controls/cgauge.h"
 #include "app/controls/control.h"
 #include "app/controls/cspin_edit.h"
-#include "app/form/form.h"
 #include "app/controls/glyphs.h"
 #include "app/controls/scroll_box.h"
 #include "app/controls/stretch_image.h"
+#include "app/form/form.h"
 #include "search/search_area.h"
 #include "view/depth_render.h"
 

@@ -6,9 +6,9 @@
 
 #include "app/controls/control.h"
 #include "app/controls/cspin_edit.h"
-#include "app/form/form.h"
 #include "app/controls/scroll_box.h"
 #include "app/controls/stretch_image.h"
+#include "app/form/form.h"
 #include "files/bmp_reader.h"
 #include "frames/frame_store.h"
 #include "frames/view_math.h"

@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "app/form/form.h"
 #include "app/controls/stretch_image.h"
+#include "app/form/form.h"
 #include "support/fake_seam.h"
 #include "support/fixtures.h"
 

@@ -13,9 +13,9 @@
 
 #include "app/controls/cgauge.h"
 #include "app/controls/cspin_edit.h"
+#include "app/controls/stretch_image.h"
 #include "app/form/form.h"
 #include "app/long_operation.h"
-#include "app/controls/stretch_image.h"
 #include "support/fake_seam.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <QTest>
 
 #include "app/controls/control.h"
-#include "app/form/form.h"
 #include "app/controls/scroll_box.h"
 #include "app/controls/stretch_image.h"
+#include "app/form/form.h"
 #include "state/working_state.h"
 #include "support/fake_seam.h"
 

@@ -14,9 +14,9 @@
 #include "app/controls/cgauge.h"
 #include "app/controls/control.h"
 #include "app/controls/cspin_edit.h"
-#include "app/form/form.h"
 #include "app/controls/scroll_box.h"
 #include "app/controls/stretch_image.h"
+#include "app/form/form.h"
 #include "support/fake_seam.h"
 
 namespace {
