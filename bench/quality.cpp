@@ -51,11 +51,8 @@ bool LoadFrame(zorn::WorkingState& state, const fs::path& path, zorn::Side side)
 }
 
 void Search(zorn::WorkingState& state, const Scene& scene, int radius) {
-  state.FarX = scene.farX;
-  state.NearX = scene.nearX;
-  state.FarY = state.NearY = 0;
-  zorn::SetSteps(state);
-  zorn::SearchRows(state, zorn::PlanSearch(state, 0, radius), zorn::Engine::Fast, 0);
+  zorn::SearchRows(state, zorn::PlanSearch(state, {{scene.farX, 0}, {scene.nearX, 0}, radius, 0}),
+                   zorn::Engine::Fast, 0);
 }
 
 double BadShare(const zorn::WorkingState& state, const Scene& scene, const fs::path& dir) {

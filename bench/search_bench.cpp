@@ -87,18 +87,12 @@ WorkingState& Prepared(benchmark::State& bench, const Case& c, SearchPlan& plan)
     loaded = LoadScene(*state, c.scene, c.width, c.height) ? &c : nullptr;
     if (loaded == nullptr) bench.SkipWithError("the real stereo pairs are not beside the clone");
   }
-  state->FarX = c.far.x;
-  state->FarY = c.far.y;
-  state->NearX = c.near.x;
-  state->NearY = c.near.y;
-  SetSteps(*state);
-  plan.radius = c.radius;
+  plan = PlanSearch(*state, {c.far, c.near, c.radius, 0});
+  if (!plan.refusal.empty()) bench.SkipWithError(plan.refusal.c_str());
   return *state;
 }
 
-double Candidates(const WorkingState& state) {
-  return double(CandidateCount(state.FarX, state.NearX)) * CandidateCount(state.FarY, state.NearY);
-}
+double Candidates(const SearchPlan& plan) { return double(plan.area.countX) * plan.area.countY; }
 
 void Report(benchmark::State& bench, double evaluations) {
   bench.counters["evaluations/s"] = benchmark::Counter(evaluations, benchmark::Counter::kIsRate);
@@ -116,7 +110,7 @@ void BM_Literal(benchmark::State& bench, const Case& c) {
   for (auto _ : bench) {
     auto rows = MakeRowSearch(state, plan, Engine::Literal, 1);
     for (int y = first; y <= last; ++y) rows->Row(y, chosen.data());
-    evaluations += double(last - first + 1) * state.FrameWidth * Candidates(state);
+    evaluations += double(last - first + 1) * state.FrameWidth * Candidates(plan);
   }
   bench.counters["rows"] = last - first + 1;
   Report(bench, evaluations);
@@ -130,7 +124,7 @@ void BM_Engine(benchmark::State& bench, const Case& c) {
   for (auto _ : bench) {
     // As the window and zorn-cli search: the depths and grey pixels stored too.
     SearchRows(state, plan, Engine::Fast, 0);
-    evaluations += double(plan.LastRow(state) - plan.FirstRow() + 1) * state.FrameWidth * Candidates(state);
+    evaluations += double(plan.LastRow(state) - plan.FirstRow() + 1) * state.FrameWidth * Candidates(plan);
   }
   Report(bench, evaluations);
   rusage usage{};

@@ -68,11 +68,7 @@ double BestSeconds(const Work& work) {
 }
 
 double EngineSeconds(WorkingState& state, const Case& c) {
-  state.FarX = c.far;
-  state.NearX = c.far + c.disparities - 1;
-  state.FarY = state.NearY = 0;
-  SetSteps(state);
-  const SearchPlan plan = PlanSearch(state, 0, kRadius);
+  const SearchPlan plan = PlanSearch(state, {{c.far, 0}, {c.far + c.disparities - 1, 0}, kRadius, 0});
   return BestSeconds([&] { SearchRows(state, plan, Engine::Fast, 0); });
 }
 

@@ -91,6 +91,7 @@ class BatchRun {
   std::vector<LineResult> Run() {
     const int slotCount = std::clamp(batch_.jobs, 1, std::max(1, static_cast<int>(taken_.size())));
     std::vector<std::thread> workers;
+    workers.reserve(static_cast<std::size_t>(slotCount));
     for (int slot = 0; slot < slotCount; ++slot)
       workers.emplace_back(&BatchRun::Slot, this, ThreadsOf(slot, slotCount));
     WaitAndShowProgress();

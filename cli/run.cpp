@@ -19,13 +19,8 @@ std::string OffsetText(Offset o) { return std::to_string(o.x) + "," + std::to_st
 
 // The search area as the window's Start judges it; brightness 0 only shapes
 // the live grey pixels, which no file carries.
-SearchPlan PlanFor(WorkingState& state, const CliOptions& options) {
-  state.FarX = options.far.x;
-  state.FarY = options.far.y;
-  state.NearX = options.near.x;
-  state.NearY = options.near.y;
-  SetSteps(state);
-  SearchPlan plan = PlanSearch(state, 0, options.radius);
+SearchPlan PlanFor(const WorkingState& state, const CliOptions& options) {
+  SearchPlan plan = PlanSearch(state, {options.far, options.near, options.radius, 0});
   if (!plan.refusal.empty())
     throw CliError(kSearchRefused, plan.refusal + " (дальнее " + OffsetText(options.far) + ", ближнее " +
                                        OffsetText(options.near) + ", длина " + std::to_string(plan.length) +

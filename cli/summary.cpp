@@ -11,7 +11,7 @@ long long SearchSummary::Candidates() const {
 }
 
 double SearchSummary::EvaluationsPerSecond() const {
-  const double evaluations = static_cast<double>(rowsSearched) * width * Candidates();
+  const double evaluations = static_cast<double>(rowsSearched) * width * static_cast<double>(Candidates());
   return seconds > 0 ? evaluations / seconds : 0;
 }
 

@@ -85,7 +85,8 @@ void TForm1::Button17Click() {
   } showStartAgain{Button17};
   const int brightness = BrightnessOffset();
   StartProgressTiming();
-  const zorn::SearchPlan plan = zorn::PlanSearch(*this, brightness, CSpinEdit2->Value());
+  const zorn::SearchPlan plan =
+      zorn::PlanSearch(*this, {{FarX, FarY}, {NearX, NearY}, CSpinEdit2->Value(), brightness});
   if (!plan.refusal.empty()) return ShowSearchRefusal(plan.refusal);
   Edit15->setText(QString::number(plan.length));
   ScrollBar2->setValue(plan.contrast);

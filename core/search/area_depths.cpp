@@ -5,14 +5,14 @@
 namespace zorn {
 
 // An area too long to search has no table; no search of it stores a row.
-AreaDepths::AreaDepths(const WorkingState& state, const SearchPlan& plan)
-    : far_{state.FarX, state.FarY},
-      step_{state.StepX, state.StepY},
+AreaDepths::AreaDepths(const SearchPlan& plan)
+    : far_(plan.area.farOffset),
+      step_(plan.area.step),
       brightness_(plan.brightness),
       contrast_(plan.contrast) {
   if (!plan.refusal.empty()) return;
-  countX_ = CandidateCount(state.FarX, state.NearX);
-  countY_ = CandidateCount(state.FarY, state.NearY);
+  countX_ = plan.area.countX;
+  countY_ = plan.area.countY;
   table_.reserve(static_cast<std::size_t>(countX_) * countY_);
   for (int ix = 0; ix < countX_; ++ix)
     for (int iy = 0; iy < countY_; ++iy) table_.push_back(Formed(ix, iy));

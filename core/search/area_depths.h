@@ -18,7 +18,7 @@ struct ChoiceDepth {
 
 class AreaDepths {
  public:
-  AreaDepths(const WorkingState& state, const SearchPlan& plan);
+  explicit AreaDepths(const SearchPlan& plan);
 
   ChoiceDepth Of(Offset chosen) const {
     const std::int64_t ix = (std::int64_t{chosen.x} - far_.x) * step_.x;

@@ -5,8 +5,8 @@
 
 namespace zorn {
 
-int SearchLength(const WorkingState& state) {
-  return Distance(std::int64_t{state.NearX} - state.FarX, std::int64_t{state.NearY} - state.FarY);
+int SearchLength(Offset farOffset, Offset nearOffset) {
+  return Distance(std::int64_t{nearOffset.x} - farOffset.x, std::int64_t{nearOffset.y} - farOffset.y);
 }
 
 namespace {
@@ -34,12 +34,13 @@ std::string Refusal(const WorkingState& state, int length, int radius) {
 
 }  // namespace
 
-SearchPlan PlanSearch(const WorkingState& state, int brightness, int radius) {
+SearchPlan PlanSearch(const WorkingState& state, const SearchParams& params) {
   SearchPlan plan;
-  plan.length = SearchLength(state);
-  plan.brightness = brightness;
-  plan.radius = radius;
-  plan.refusal = Refusal(state, plan.length, radius);
+  plan.area = AreaBetween(params.farOffset, params.nearOffset);
+  plan.length = SearchLength(params.farOffset, params.nearOffset);
+  plan.brightness = params.brightness;
+  plan.radius = params.radius;
+  plan.refusal = Refusal(state, plan.length, params.radius);
   if (plan.refusal.empty()) plan.contrast = 255 / plan.length;
   return plan;
 }
@@ -69,7 +70,7 @@ constexpr int kHeldRows = 16;
 DepthSearch::DepthSearch(WorkingState& state, const SearchPlan& plan, Engine engine, int threads)
     : state_(state),
       rows_(MakeRowSearch(state, plan, engine, threads)),
-      depths_(std::make_unique<AreaDepths>(state, plan)),
+      depths_(std::make_unique<AreaDepths>(plan)),
       chosen_(static_cast<std::size_t>(kMaxWidth)),
       held_(static_cast<std::size_t>(kHeldRows) * state.FrameWidth) {}
 

@@ -22,10 +22,20 @@ enum class Engine { Fast, Literal };
 
 // Length D of the search area: the distance of the near offset from the far
 // one.  Any far and near values are judged without overflow.
-int SearchLength(const WorkingState& state);
+int SearchLength(Offset farOffset, Offset nearOffset);
+
+// What a search is asked for, as the window's controls or the command line
+// give it.
+struct SearchParams {
+  Offset farOffset;
+  Offset nearOffset;
+  int radius = kDefaultRadius;  // R
+  int brightness = 0;           // B: shapes the live grey pixels only
+};
 
 // Values fixed when a search starts.
 struct SearchPlan {
+  SearchArea area;
   int length = 0;      // D
   int contrast = 0;    // K = 255 / D, for the live pixels
   int brightness = 0;  // B
@@ -37,9 +47,9 @@ struct SearchPlan {
   int LastRow(const WorkingState& state) const { return state.FrameHeight - radius - 2; }
 };
 
-// Plans a search of the state's area with a window of `radius`, or says in
-// the plan's refusal why there is none to make.
-SearchPlan PlanSearch(const WorkingState& state, int brightness, int radius);
+// Plans a search of the state's frames, or says in the plan's refusal why
+// there is none to make: the one judgement of every search, whoever asks.
+SearchPlan PlanSearch(const WorkingState& state, const SearchParams& params);
 
 // Reports each row before its work, as every long loop does.  The depths of
 // searched rows are held back and stored a band at a time (the map keeps

@@ -133,21 +133,21 @@ FastRowSearch::FastRowSearch(WorkingState& state, const SearchPlan& plan, const 
       lastRow_(plan.LastRow(state)),
       lanes_(SweepLanes(plan.radius)),
       threads_(SearchThreads(split.threads)),
-      lowestY_(std::min(state.FarY, state.NearY)),
-      highestY_(std::max(state.FarY, state.NearY)),
+      lowestY_(std::min(plan.area.farOffset.y, plan.area.nearOffset.y)),
+      highestY_(std::max(plan.area.farOffset.y, plan.area.nearOffset.y)),
       fixedBlockRows_(std::clamp(split.blockRows, 0, kMaxBlockRows)),
-      carried_{state.FarX, state.FarY},
+      carried_(plan.area.farOffset),
       arena_(threads_) {
   input_.width = state.FrameWidth;
   input_.height = state.FrameHeight;
   input_.radius = plan.radius;
   input_.penalty = ColumnPenalty(plan.radius);
-  input_.farX = state.FarX;
-  input_.farY = state.FarY;
-  input_.stepX = state.StepX;
-  input_.stepY = state.StepY;
-  input_.countX = CandidateCount(state.FarX, state.NearX);
-  input_.countY = CandidateCount(state.FarY, state.NearY);
+  input_.farX = plan.area.farOffset.x;
+  input_.farY = plan.area.farOffset.y;
+  input_.stepX = plan.area.step.x;
+  input_.stepY = plan.area.step.y;
+  input_.countX = plan.area.countX;
+  input_.countY = plan.area.countY;
   bound_ = WindowBound(plan.radius);
   groups_ = GroupCount(input_.countX, input_.countY, lanes_);
   ChooseParts(WantedParts(split.shares));

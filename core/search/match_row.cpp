@@ -51,16 +51,15 @@ struct RowMatch {
 
 }  // namespace
 
-void MatchRow(WorkingState& state, int y, int radius, Offset& carried, Offset* chosen) {
+void MatchRow(WorkingState& state, int y, int radius, const SearchArea& area, Offset& carried,
+              Offset* chosen) {
   const RowMatch row{state, y, radius, ColumnPenalty(radius)};
   const int windowBound = WindowBound(radius);
-  const int countX = CandidateCount(state.FarX, state.NearX);
-  const int countY = CandidateCount(state.FarY, state.NearY);
   for (int x = 0; x < state.FrameWidth; ++x) {
     int best = windowBound;
-    for (int ix = 0; ix < countX; ++ix) {
-      for (int iy = 0; iy < countY; ++iy) {
-        const Offset offset{state.FarX + ix * state.StepX, state.FarY + iy * state.StepY};
+    for (int ix = 0; ix < area.countX; ++ix) {
+      for (int iy = 0; iy < area.countY; ++iy) {
+        const Offset offset = area.Candidate(ix, iy);
         const int cost = row.WindowCost(x, offset, ix, iy);
         // Strictly less: ties keep the candidate nearer the far offset.
         if (cost < best) {

@@ -18,8 +18,9 @@ inline int PixelCost(const std::int16_t* right, const std::int16_t* left) {
 }
 
 // Chooses the offset of every pixel of row y (R <= y <= H - R - 2) from the
-// search area of the state.  `carried` is the most recently chosen offset; it
-// comes in from the previous row and goes out as the choice of the last pixel.
-void MatchRow(WorkingState& state, int y, int radius, Offset& carried, Offset* chosen);
+// search area.  `carried` is the most recently chosen offset; it comes in
+// from the previous row and goes out as the choice of the last pixel.
+void MatchRow(WorkingState& state, int y, int radius, const SearchArea& area, Offset& carried,
+              Offset* chosen);
 
 }  // namespace zorn

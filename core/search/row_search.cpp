@@ -8,12 +8,13 @@ namespace {
 class LiteralRowSearch final : public RowSearch {
  public:
   LiteralRowSearch(WorkingState& state, const SearchPlan& plan)
-      : state_(state), radius_(plan.radius), carried_{state.FarX, state.FarY} {}
-  void Row(int y, Offset* chosen) override { MatchRow(state_, y, radius_, carried_, chosen); }
+      : state_(state), radius_(plan.radius), area_(plan.area), carried_(plan.area.farOffset) {}
+  void Row(int y, Offset* chosen) override { MatchRow(state_, y, radius_, area_, carried_, chosen); }
 
  private:
   WorkingState& state_;
   int radius_;
+  SearchArea area_;
   Offset carried_;
 };
 

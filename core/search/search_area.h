@@ -43,6 +43,25 @@ inline int CandidateCount(std::int32_t farValue, std::int32_t nearValue) {
   return static_cast<int>((span < 0 ? -span : span) + 1);
 }
 
+// The rectangle of candidates, walked from the far offset towards the near
+// one: candidate (ix, iy) is far + (ix, iy) steps.
+struct SearchArea {
+  Offset farOffset;
+  Offset nearOffset;
+  Offset step{1, 1};
+  int countX = 1;
+  int countY = 1;
+  Offset Candidate(int ix, int iy) const { return {farOffset.x + ix * step.x, farOffset.y + iy * step.y}; }
+};
+
+inline SearchArea AreaBetween(Offset farOffset, Offset nearOffset) {
+  return {farOffset,
+          nearOffset,
+          {StepFor(farOffset.x, nearOffset.x), StepFor(farOffset.y, nearOffset.y)},
+          CandidateCount(farOffset.x, nearOffset.x),
+          CandidateCount(farOffset.y, nearOffset.y)};
+}
+
 // Integer part of the distance of (dx, dy) from the origin, with the sum of
 // squares formed exactly, whatever the size of the operands.
 int Distance(std::int64_t dx, std::int64_t dy);

@@ -32,19 +32,22 @@ std::vector<Offset> Rows(RowSearch& rows, const WorkingState& state, const Searc
   return all;
 }
 
-SearchPlan PlanWithRadius(int radius) {
+// Engines search areas that no plan admits too (a single candidate), so the
+// plan is made here rather than judged.
+SearchPlan PlanWithRadius(const WorkingState& state, int radius) {
   SearchPlan plan;
+  plan.area = test::AreaOf(state);
   plan.radius = radius;
   return plan;
 }
 
 std::vector<Offset> Search(WorkingState& state, int radius, Engine engine, int threads = 2, int every = 1) {
-  const SearchPlan plan = PlanWithRadius(radius);
+  const SearchPlan plan = PlanWithRadius(state, radius);
   return Rows(*MakeRowSearch(state, plan, engine, threads), state, plan, every);
 }
 
 std::vector<Offset> FastSearch(WorkingState& state, int radius, const FastSearchSplit& split) {
-  const SearchPlan plan = PlanWithRadius(radius);
+  const SearchPlan plan = PlanWithRadius(state, radius);
   return Rows(*MakeFastRowSearch(state, plan, split), state, plan, 1);
 }
 

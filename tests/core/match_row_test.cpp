@@ -23,7 +23,7 @@ std::unique_ptr<WorkingState> StateWith(const Picture& left, const Picture& righ
 
 std::vector<Offset> Match(WorkingState& state, int y, int radius, Offset& carried) {
   std::vector<Offset> chosen(state.FrameWidth);
-  MatchRow(state, y, radius, carried, chosen.data());
+  MatchRow(state, y, radius, test::AreaOf(state), carried, chosen.data());
   return chosen;
 }
 

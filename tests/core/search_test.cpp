@@ -42,7 +42,7 @@ TEST(PlanSearch, AcceptsUpTo148AndRefusesTheRestWithItsMessage) {
   WorkingState state;
   for (const Case& c : cases) {
     test::SetArea(state, {c.far, c.near});
-    const SearchPlan plan = PlanSearch(state, 0, c.radius);
+    const SearchPlan plan = PlanSearch(state, test::ParamsOf(state, c.radius, 0));
     EXPECT_EQ(plan.length, c.length) << c.near.x << "," << c.near.y;
     EXPECT_EQ(plan.refusal, c.refusal) << c.near.x << "," << c.near.y;
   }
@@ -55,18 +55,18 @@ TEST(PlanSearch, RefusesFramesOfDifferentSizesNamingBoth) {
   test::SetArea(state, {{2, 0}, {10, 0}});
   test::PutFrame(state, true, test::NoisePicture(463, 370, 1));
   test::PutFrame(state, false, test::NoisePicture(450, 375, 2));
-  EXPECT_EQ(PlanSearch(state, 0, 3).refusal,
+  EXPECT_EQ(PlanSearch(state, test::ParamsOf(state, 3, 0)).refusal,
             "Кадры разного размера: левый 463 × 370, правый 450 × 375. Загрузите пару кадров одного размера");
   test::SetArea(state, {{0, 0}, {149, 0}});
-  EXPECT_EQ(PlanSearch(state, 0, 3).refusal, kTooLongMessage);
+  EXPECT_EQ(PlanSearch(state, test::ParamsOf(state, 3, 0)).refusal, kTooLongMessage);
   test::SetArea(state, {{2, 0}, {10, 0}});
   test::PutFrame(state, false, test::NoisePicture(463, 370, 3));
-  EXPECT_EQ(PlanSearch(state, 0, 3).refusal, "");
+  EXPECT_EQ(PlanSearch(state, test::ParamsOf(state, 3, 0)).refusal, "");
   // A depth map of another size loaded since: the frames no longer match the size in use.
   state.FrameWidth = 300;
   state.FrameHeight = 200;
   EXPECT_EQ(
-      PlanSearch(state, 0, 3).refusal,
+      PlanSearch(state, test::ParamsOf(state, 3, 0)).refusal,
       "Размер карты глубины 300 × 200 не совпадает с размером кадров 463 × 370. Загрузите кадры заново");
 }
 
@@ -80,7 +80,7 @@ TEST(DepthSearch, StoresDepthsAndLiveGreyWithTheStartContrast) {
   state.FarX = 2;
   state.NearX = 10;
   SetSteps(state);
-  const SearchPlan plan = PlanSearch(state, 0, 1);
+  const SearchPlan plan = PlanSearch(state, test::ParamsOf(state, 1, 0));
   EXPECT_EQ(plan.contrast, 31);
   DepthSearch search(state, plan, Engine::Literal, 1);
   search.SearchRow(5);
@@ -99,7 +99,7 @@ TEST(DepthSearch, FirstPixelsWithoutAWinnerGetDepthZero) {
   state.NearY = -45;
   SetSteps(state);
   for (int x = 0; x < 16; ++x) state.Depth(x, 4) = 77;
-  DepthSearch search(state, PlanSearch(state, 0, 1), Engine::Literal, 1);
+  DepthSearch search(state, PlanSearch(state, test::ParamsOf(state, 1, 0)), Engine::Literal, 1);
   search.SearchRow(4);
   search.Publish();
   for (int x = 0; x < 16; ++x) EXPECT_EQ(state.Depth(x, 4), 0);
@@ -116,7 +116,7 @@ TEST(SearchRows, StoresTheDepthAndGreyOfEveryChoice) {
     test::PutFrame(state, false, test::Shifted(left, 4, 1, 18));
     test::SetArea(state, area);
     SetupDepthBitmap(state, 60, 45);
-    const SearchPlan plan = PlanSearch(state, 2, 2);
+    const SearchPlan plan = PlanSearch(state, test::ParamsOf(state, 2, 2));
     ASSERT_EQ(plan.refusal, "");
     std::vector<Offset> chosen(60);
     Offset carried{state.FarX, state.FarY};
@@ -124,7 +124,7 @@ TEST(SearchRows, StoresTheDepthAndGreyOfEveryChoice) {
       EXPECT_EQ(SearchRows(state, plan, engine, 2), plan.LastRow(state) - plan.FirstRow() + 1);
       carried = {state.FarX, state.FarY};
       for (int y = plan.FirstRow(); y <= plan.LastRow(state); ++y) {
-        MatchRow(state, y, plan.radius, carried, chosen.data());
+        MatchRow(state, y, plan.radius, plan.area, carried, chosen.data());
         for (int x = 0; x < 60; ++x) {
           const int depth = Distance(chosen[x].x - state.FarX, chosen[x].y - state.FarY);
           ASSERT_EQ(state.Depth(x, y), depth) << x << ", " << y;

@@ -103,6 +103,14 @@ void SetArea(WorkingState& state, Area area) {
   SetSteps(state);
 }
 
+SearchArea AreaOf(const WorkingState& state) {
+  return AreaBetween({state.FarX, state.FarY}, {state.NearX, state.NearY});
+}
+
+SearchParams ParamsOf(const WorkingState& state, int radius, int brightness) {
+  return {{state.FarX, state.FarY}, {state.NearX, state.NearY}, radius, brightness};
+}
+
 void PutFrame(WorkingState& state, bool left, const Picture& picture) {
   state.FrameWidth = picture.width;
   state.FrameHeight = picture.height;

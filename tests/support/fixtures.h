@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "search/depth_search.h"
 #include "search/search_area.h"
 #include "state/working_state.h"
 
@@ -54,6 +55,10 @@ struct Area {
   Offset near;
 };
 void SetArea(WorkingState& state, Area area);
+// The area the state holds, as a search takes it.
+SearchArea AreaOf(const WorkingState& state);
+// A search of the state's area with a window of `radius`.
+SearchParams ParamsOf(const WorkingState& state, int radius, int brightness = 0);
 
 // Puts a picture straight into a frame of the state (and sets the frame size).
 void PutFrame(WorkingState& state, bool left, const Picture& picture);
