@@ -7,6 +7,7 @@
 
 #include "search/search_threads.h"
 #include "state/errors.h"
+#include "state/sizes.h"
 
 namespace zorn::cli {
 namespace {
@@ -19,7 +20,7 @@ const char kDescription[] =
     "минус положение в правом) и записывает файлы так же, как их записывает окно.\n"
     "\n"
     "Коды завершения: 0 готово; 2 неверные аргументы или манифест; 3 поиск отклонён\n"
-    "(длина 0 или 149 и больше); 4 входной файл не принят; 5 выходной файл не записан;\n"
+    "(длина 0 или {too_long} и больше); 4 входной файл не принят; 5 выходной файл не записан;\n"
     "6 в пакете есть отклонённые или неудавшиеся строки.";
 
 // Each option's name, its value's name (empty for a flag) and what it does.
@@ -29,12 +30,12 @@ struct OptionText {
   const char* valueName;
   const char* description;
 };
-// The radius's text names the limits of the search area's window.
-static_assert(kMinRadius == 0 && kMaxRadius == 20 && kDefaultRadius == 3);
+// Texts name the limits as {radius}, {default_radius}, {too_long} and
+// {largest_frame}; Filled puts the numbers in.
 const OptionText kOptionTexts[] = {
     {"far", "", "X,Y", "дальнее смещение (обязательно; X,Y — целые, могут быть отрицательными)"},
     {"near", "", "X,Y", "ближнее смещение (обязательно)"},
-    {"radius", "", "R", "радиус окна 0..20 (по умолчанию 3)"},
+    {"radius", "", "R", "радиус окна {radius} (по умолчанию {default_radius})"},
     {"depth-map", "", "FILE", "записать карту глубины, как «Сохранить карту глубины»; имя берётся как есть"},
     {"3dbmp", "", "FILE", "записать файл 3Dbmp, как «Сохранить 3Dbmp»; имя берётся как есть"},
     {"depth-png16", "", "FILE",
@@ -47,7 +48,8 @@ const OptionText kOptionTexts[] = {
     {"split", "", "parallel|cross",
      "разделить единственный файл пополам: parallel — левый кадр слева, cross — левый кадр справа "
      "(так хранит JPS)"},
-    {"no-fit", "", "", "не уменьшать фотографию больше 2048 × 1536 до этого размера, а отклонить её (код 4)"},
+    {"no-fit", "", "",
+     "не уменьшать фотографию больше {largest_frame} до этого размера, а отклонить её (код 4)"},
     {"engine", "", "fast|literal", "движок поиска (по умолчанию fast); результаты одинаковы"},
     {"threads", "", "N", "число рабочих потоков (по умолчанию все ядра)"},
     {"quiet", "q", "", "ничего, кроме ошибок: без полосы хода работы и без итоговой строки"},
@@ -195,18 +197,24 @@ ParsedCommand ReadCommand(const QCommandLineParser& parser) {
   return ReadSingleRun(parser, in);
 }
 
+QString Filled(const char* text) {
+  return QString::fromUtf8(text)
+      .replace("{radius}", QString("%1..%2").arg(kMinRadius).arg(kMaxRadius))
+      .replace("{default_radius}", QString::number(kDefaultRadius))
+      .replace("{too_long}", QString::number(kLongestSearch + 1))
+      .replace("{largest_frame}", QString::fromStdString(SizeText(kMaxWidth, kMaxHeight)));
+}
+
 void AddOptions(QCommandLineParser& parser) {
-  parser.setApplicationDescription(QString::fromUtf8(kDescription));
+  parser.setApplicationDescription(Filled(kDescription));
   for (const OptionText& o : kOptionTexts) {
     QStringList names{QString::fromLatin1(o.name)};
     if (*o.shortName) names.prepend(QString::fromLatin1(o.shortName));
-    parser.addOption(
-        QCommandLineOption(names, QString::fromUtf8(o.description), QString::fromUtf8(o.valueName)));
+    parser.addOption(QCommandLineOption(names, Filled(o.description), QString::fromUtf8(o.valueName)));
   }
   parser.addPositionalArgument(
-      "LEFT",
-      QString::fromUtf8("левый кадр: несжатый 24-битный BMP до 2048 × 1536, JPEG, PNG, TIFF или WebP; "
-                        "фотография больше 2048 × 1536 уменьшается до этого размера"));
+      "LEFT", Filled("левый кадр: несжатый 24-битный BMP до {largest_frame}, JPEG, PNG, TIFF или WebP; "
+                     "фотография больше {largest_frame} уменьшается до этого размера"));
   parser.addPositionalArgument("RIGHT",
                                QString::fromUtf8("правый кадр того же размера; по нему строится карта"));
   parser.addPositionalArgument(

@@ -13,6 +13,7 @@
 #include "files/jpeg_segments.h"
 #include "files/mpo_index.h"
 #include "state/errors.h"
+#include "state/sizes.h"
 #include "state/working_state.h"
 
 namespace zorn {

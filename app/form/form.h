@@ -143,6 +143,12 @@ class TForm1 : public QWidget, public zorn::WorkingState {
   void LockControls();
   void UnlockControls();
   void StartProgressTiming();
+  // How often a long loop lets the window process its messages: searches,
+  // frame loads and saves every 300 ms.  The two loaders of depth maps every
+  // 100 ms: their rows are cheap, so the window answers its scroll bars and
+  // Cancel sooner at no cost to the load.
+  static constexpr int kPumpIntervalMs = 300;
+  static constexpr int kLoaderPumpIntervalMs = 100;
   // Sets the gauge, and processes pending events when strictly more than
   // intervalMs has passed since the last time.
   // beforeEvents, when given, runs just before pending events are processed.

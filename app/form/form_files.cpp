@@ -24,7 +24,9 @@ namespace {
 class FormExportHooks final : public zorn::ExportHooks {
  public:
   explicit FormExportHooks(TForm1& form) : form_(form) {}
-  void Progress(int position) override { form_.PumpProgress(form_.CGauge2, position, 300); }
+  void Progress(int position) override {
+    form_.PumpProgress(form_.CGauge2, position, TForm1::kPumpIntervalMs);
+  }
   int MaxDepth() override { return zorn::StrToInt(form_.Edit15->text()); }
 
  private:
@@ -42,7 +44,9 @@ class TForm1::DepthLoadGlue final : public zorn::DepthLoadHooks {
     form_.CGauge2->SetMinValue(0);
     form_.CGauge2->SetMaxValue(last);
   }
-  void Progress(int position) override { form_.PumpProgress(form_.CGauge2, position, 100); }
+  void Progress(int position) override {
+    form_.PumpProgress(form_.CGauge2, position, TForm1::kLoaderPumpIntervalMs);
+  }
   void PictureTaken(bool sizeChanged) override {
     form_.Image2->SetPicture(form_.FrameImage(zorn::Side::Right));
     form_.RightScale = zorn::FitScale(form_.FrameWidth);

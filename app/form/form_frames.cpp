@@ -72,7 +72,7 @@ void TForm1::TakeFrame(int which, zorn::FrameSource& source) {
   CGauge1->SetMinValue(0);
   CGauge1->SetMaxValue(source.Height() - 1);
   const auto side = which == 1 ? zorn::Side::Left : zorn::Side::Right;
-  zorn::TakeFrame(*this, source, side, [this](int y) { PumpProgress(CGauge1, y, 300); });
+  zorn::TakeFrame(*this, source, side, [this](int y) { PumpProgress(CGauge1, y, kPumpIntervalMs); });
   if (which == 1)
     ShowLeftFrame();
   else
@@ -97,7 +97,7 @@ void TForm1::ShowRightFrame() {
   DepthScale = zorn::FitScale(FrameWidth);
   FitPicture(DepthView());
   ResetRightAim();
-  zorn::ClearDepthMap(*this, [this](int y) { PumpProgress(CGauge1, y, 300); });
+  zorn::ClearDepthMap(*this, [this](int y) { PumpProgress(CGauge1, y, kPumpIntervalMs); });
   ShowDepthPicture();
   CSpinEdit6->SetValue(FrameWidth);
 }

@@ -95,7 +95,7 @@ void TForm1::Button17Click() {
   CGauge1->SetMinValue(plan.FirstRow());
   CGauge1->SetMaxValue(plan.LastRow(*this) + 1);
   zorn::SearchRows(*this, plan, SearchEngine, 0, [this](int y, const std::function<void()>& publish) {
-    PumpProgress(CGauge1, y, 300, publish);
+    PumpProgress(CGauge1, y, kPumpIntervalMs, publish);
   });
   ShowDepthPicture();
   CGauge1->SetProgress(0);

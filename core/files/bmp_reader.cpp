@@ -8,6 +8,7 @@
 
 #include "files/bmp_layout.h"
 #include "state/errors.h"
+#include "state/sizes.h"
 #include "state/working_state.h"
 
 namespace zorn {
@@ -23,13 +24,7 @@ std::int32_t Int32At(const std::uint8_t* b) {
 }
 std::uint16_t UInt16At(const std::uint8_t* b) { return static_cast<std::uint16_t>(b[0] | b[1] << 8); }
 
-std::string Size(long long w, long long h) { return std::to_string(w) + " × " + std::to_string(h); }
-
 }  // namespace
-
-std::string TooLargeReason(long long width, long long height) {
-  return "размер " + Size(width, height) + " больше наибольшего принимаемого " + Size(kMaxWidth, kMaxHeight);
-}
 
 BmpReader::Status BmpReader::Refuse(std::string reason) {
   reason_ = std::move(reason);
@@ -65,7 +60,7 @@ BmpReader::Status BmpReader::Open(const std::string& path) {
   width_ = Int32At(header + 18);
   height_ = Int32At(header + 22);
   if (width_ < 1 || height_ < 1)
-    return Refuse("ширина и высота должны быть не меньше 1, а в файле " + Size(width_, height_));
+    return Refuse("ширина и высота должны быть не меньше 1, а в файле " + SizeText(width_, height_));
   if (width_ > kMaxWidth || height_ > kMaxHeight) {
     reason_ = TooLargeReason(width_, height_);
     file_.reset();
@@ -139,7 +134,7 @@ BmpReader::Trailer BmpReader::ProbeTrailer() {
   if (available >= whole) return Trailer::Valid;
   reason_ = "глубина в файле обрывается: за картинкой " + std::to_string(available) + " байт вместо " +
             std::to_string(whole) + " (" + std::to_string(kTrailerHeadBytes) + " байт заголовка глубины и " +
-            Size(width_, height_) + " байт глубины)";
+            SizeText(width_, height_) + " байт глубины)";
   return Trailer::Truncated;
 }
 

@@ -12,9 +12,6 @@
 
 namespace zorn {
 
-// "размер W × H больше наибольшего принимаемого 2048 × 1536"
-std::string TooLargeReason(long long width, long long height);
-
 class BmpReader final : public FrameSource {
  public:
   enum class Status {

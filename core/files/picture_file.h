@@ -10,6 +10,7 @@
 #include "files/bmp_reader.h"
 #include "files/image_kind.h"
 #include "frames/frame_source.h"
+#include "state/sizes.h"
 
 namespace zorn {
 
@@ -19,17 +20,6 @@ struct FrameFileOptions {
   // without fitting it is refused as a BMP of that size is.
   bool fit = true;
 };
-
-// "W × H", as every message about a picture's size writes it.
-std::string SizeText(long long width, long long height);
-
-// A photograph scaled down to fit: its size in the file and in the frames.
-struct Scaling {
-  int fromWidth, fromHeight;
-  int toWidth, toHeight;
-};
-// "уменьшен с 4000 × 3000 до 2048 × 1536 ..."; the same words in the window and on the CLI.
-std::string ScalingNotice(const Scaling& scaling);
 
 // Why a file that is no picture we know is refused.
 inline constexpr char kNotAPicture[] =

@@ -4,12 +4,6 @@
 
 namespace zorn {
 
-int TruncToInt(double value) {
-  if (!(value > INT_MIN)) return INT_MIN;  // also catches NaN
-  if (value >= static_cast<double>(INT_MAX)) return INT_MAX;
-  return static_cast<int>(value);
-}
-
 float FitScale(int frameWidth) { return static_cast<float>(640.001 / frameWidth); }
 
 int ScaledExtent(int frameExtent, float scale) {

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "state/sizes.h"
+
 namespace zorn {
 
 // Centring constants of a view, in screen pixels.
@@ -14,9 +16,6 @@ struct ViewCentre {
 };
 inline constexpr ViewCentre kFrameViewCentre{240, 180};
 inline constexpr ViewCentre kDepthViewCentre{368, 240};
-
-// Truncates toward zero, holding values beyond 32 bits at the nearest limit.
-int TruncToInt(double value);
 
 // 640.001 rather than 640: with 640 the product below comes out at 639 for
 // many widths (3, for one); with this every width 1 .. 2048 gives exactly 640.

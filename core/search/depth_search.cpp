@@ -1,7 +1,7 @@
 #include "search/depth_search.h"
 
-#include "files/picture_file.h"
 #include "search/area_depths.h"
+#include "state/sizes.h"
 
 namespace zorn {
 

@@ -13,9 +13,9 @@
 
 namespace zorn {
 
-inline constexpr int kLongestSearch = 148;
 inline constexpr char kRefusalCaption[] = "Отмена";
-inline constexpr char kTooLongMessage[] = "Максимальное смещение превысило 149 точек";
+inline const std::string kTooLongMessage =
+    "Максимальное смещение превысило " + std::to_string(kLongestSearch + 1) + " точек";
 inline constexpr char kEmptyMessage[] = "Ближнее смещение совпадает с дальним: область поиска пуста";
 
 enum class Engine { Fast, Literal };

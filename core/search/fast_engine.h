@@ -11,7 +11,7 @@ namespace zorn {
 // Column costs are kept in 16 bits, exact while (2R + 1) x 1275 < 65536;
 // every radius the window allows is within that.
 inline constexpr int kFastEngineMaxRadius = kMaxRadius;
-static_assert((2 * kFastEngineMaxRadius + 1) * 1275 < 65536);
+static_assert((2 * kFastEngineMaxRadius + 1) * kMaxPixelCost < 65536);
 
 bool FastEngineHandles(const SearchPlan& plan);
 

@@ -74,7 +74,7 @@ struct BlockBest {
 // Up to R = 3 a whole window costs at most 49 x 1275 < 65536, so the sweep
 // runs in 16-bit lanes, twice as many candidates per vector; larger radii
 // need 32-bit window sums and sweep in 32-bit lanes.
-inline bool NarrowSweep(int radius) { return (2 * radius + 1) * (2 * radius + 1) * 1275 <= 65535; }
+inline bool NarrowSweep(int radius) { return (2 * radius + 1) * (2 * radius + 1) * kMaxPixelCost <= 65535; }
 
 // A right-frame plane value as the sweep broadcasts it: one 32-bit word
 // that fills every lane, so the broadcast is a plain load.

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "frames/view_math.h"
+#include "state/sizes.h"
 
 namespace zorn {
 

@@ -14,14 +14,9 @@ struct Offset {
   friend bool operator==(Offset, Offset) = default;
 };
 
-// The window is (2R + 1) pixels square.
-inline constexpr int kMinRadius = 0;
-inline constexpr int kMaxRadius = 20;
-inline constexpr int kDefaultRadius = 3;
-
-// What one pixel of a window column adds when its pair leaves the frame:
-// more than any colour difference (3 x 255) can cost.
-inline constexpr int ColumnPenalty(int radius) { return (2 * radius + 1) * 768; }
+// What a window column adds when its pair leaves the frame: more per pixel
+// than any colour difference can cost.
+inline constexpr int ColumnPenalty(int radius) { return (2 * radius + 1) * kPenaltyPerPixel; }
 // The cost of a window whose every column pays the penalty: a candidate must
 // cost strictly less to be chosen.
 inline constexpr int WindowBound(int radius) { return (2 * radius + 1) * ColumnPenalty(radius); }

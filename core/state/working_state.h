@@ -7,11 +7,10 @@
 #include <cstdint>
 #include <memory>
 
+#include "state/limits.h"
+
 namespace zorn {
 
-inline constexpr int kMaxWidth = 2048;
-inline constexpr int kMaxHeight = 1536;
-inline constexpr int kMaxCandidates = 150;  // per axis, room for a length of 148
 // The frame size before any frame is loaded.
 inline constexpr int kStartupWidth = 320;
 inline constexpr int kStartupHeight = 240;

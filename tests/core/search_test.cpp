@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <climits>
 
 #include "search/depth_search.h"
@@ -22,8 +24,9 @@ TEST(PlanSearch, AcceptsUpTo148AndRefusesTheRestWithItsMessage) {
     Offset far, near;
     int radius;
     int length;
-    const char* refusal;
+    std::string refusal;
   };
+  EXPECT_EQ(kTooLongMessage, "Максимальное смещение превысило 149 точек");
   const char* kRadiusMessage = "Радиус окна должен быть от 0 до 20, а задан 21";
   const Case cases[] = {
       {{0, 0}, {104, 104}, 3, 147, ""},
