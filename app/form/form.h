@@ -8,8 +8,10 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/ui_seam.h"
+#include "files/bmp_export.h"
 #include "files/bmp_reader.h"
 #include "frames/frame_store.h"
 #include "frames/view_math.h"
@@ -186,9 +188,9 @@ class TForm1 : public QWidget, public zorn::WorkingState {
   // Frames: loading, the picture views and aiming.
   void Button1Click();
   void Button2Click();
-  // which 1 or 2 loads that frame; a file holding a pair fills both, and
-  // with which 0 (a drop beside the views) only a pair is taken.
-  void LoadFrame(int which);
+  // Loads the named frame; a file holding a pair fills both, and with no
+  // frame named (a drop beside the views) only a pair is taken.
+  void LoadFrame(std::optional<zorn::Side> which);
   // A file dropped on a frame's view, or elsewhere on the window.
   void ScrollBox1DragDrop(const QString& path);
   void ScrollBox2DragDrop(const QString& path);
@@ -227,7 +229,7 @@ class TForm1 : public QWidget, public zorn::WorkingState {
   // Files.
   void Button13Click();
   void Button14Click();
-  void SaveBmp(std::uint8_t mode);
+  void SaveBmp(zorn::ExportMode mode);
   void Button18Click();
   void Button19Click();
 
@@ -281,9 +283,9 @@ class TForm1 : public QWidget, public zorn::WorkingState {
   void ResetCrosshair(QLabel* crosshair, QLineEdit* aimX, QLineEdit* aimY);
 
   class DepthLoadGlue;
-  void TakeFrame(int which, zorn::FrameSource& source);
-  void FinishFrameLoad(int which, zorn::FrameFile& file, zorn::FrameFile::Status status);
-  void ShowScaling(int which, const std::optional<zorn::Scaling>& scaling);
+  void ReadIntoFrame(zorn::Side which, zorn::FrameSource& source);
+  void FinishFrameLoad(zorn::Side which, zorn::FrameFile& file, zorn::FrameFile::Status status);
+  void ShowScaling(zorn::Side which, const std::optional<zorn::Scaling>& scaling);
   void ShowLeftFrame();
   void ShowRightFrame();
   void ResetRightAim();

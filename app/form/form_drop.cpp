@@ -52,15 +52,15 @@ void TForm1::dropEvent(QDropEvent* event) {
 // next dialog starts from it.
 void TForm1::ScrollBox1DragDrop(const QString& path) {
   OpenDialog1->FileName = path;
-  LoadFrame(1);
+  LoadFrame(zorn::Side::Left);
 }
 
 void TForm1::ScrollBox2DragDrop(const QString& path) {
   OpenDialog1->FileName = path;
-  LoadFrame(2);
+  LoadFrame(zorn::Side::Right);
 }
 
 void TForm1::FormDragDrop(const QString& path) {
   OpenDialog1->FileName = path;
-  LoadFrame(0);
+  LoadFrame(std::nullopt);
 }

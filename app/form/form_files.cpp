@@ -68,21 +68,20 @@ class TForm1::DepthLoadGlue final : public zorn::DepthLoadHooks {
 };
 
 void TForm1::Button14Click() {
-  if (SaveDialog1->Execute()) SaveBmp(1);
+  if (SaveDialog1->Execute()) SaveBmp(zorn::ExportMode::Picture3D);
 }
 
 void TForm1::Button13Click() {
-  if (SaveDialog1->Execute()) SaveBmp(0);
+  if (SaveDialog1->Execute()) SaveBmp(zorn::ExportMode::DepthMap);
 }
 
-void TForm1::SaveBmp(std::uint8_t mode) {
+void TForm1::SaveBmp(zorn::ExportMode mode) {
   LongOperation operation(*this);
   Edit1->setText(SaveDialog1->FileName);
   SaveDialog1->FileName = QString::fromStdString(zorn::FixSaveFileName(SaveDialog1->FileName.toStdString()));
   const QString path = SaveDialog1->FileName;
-  const auto exportMode = mode == 1 ? zorn::ExportMode::Picture3D : zorn::ExportMode::DepthMap;
   const int width = CSpinEdit6->Value();
-  if (const auto refusal = zorn::CheckOutputWidth(*this, width, exportMode)) {
+  if (const auto refusal = zorn::CheckOutputWidth(*this, width, mode)) {
     ShowSaveRefusal(QStringLiteral("Файл «%1» не сохранён: %2.").arg(path, QString::fromStdString(*refusal)));
     return;
   }
@@ -90,7 +89,7 @@ void TForm1::SaveBmp(std::uint8_t mode) {
   CGauge2->SetMaxValue(zorn::OutputSizeFor(*this, width).height);
   FormExportHooks hooks(*this);
   try {
-    zorn::WriteBmpFile(*this, exportMode, width, path.toStdString(), hooks);
+    zorn::WriteBmpFile(*this, mode, width, path.toStdString(), hooks);
   } catch (const zorn::SaveError& e) {
     ShowSaveRefusal(QString::fromUtf8(e.what()) + QStringLiteral("."));
   } catch (const zorn::ConvertError& e) {

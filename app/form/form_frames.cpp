@@ -17,14 +17,14 @@
 using zorn::StrToInt;
 
 void TForm1::Button1Click() {
-  if (OpenDialog1->Execute()) LoadFrame(1);
+  if (OpenDialog1->Execute()) LoadFrame(zorn::Side::Left);
 }
 
 void TForm1::Button2Click() {
-  if (OpenDialog1->Execute()) LoadFrame(2);
+  if (OpenDialog1->Execute()) LoadFrame(zorn::Side::Right);
 }
 
-void TForm1::LoadFrame(int which) {
+void TForm1::LoadFrame(std::optional<zorn::Side> which) {
   LongOperation operation(*this);
   Edit1->setText(OpenDialog1->FileName);
   zorn::FrameFile file;
@@ -33,23 +33,24 @@ void TForm1::LoadFrame(int which) {
   if (status == zorn::FrameFile::Status::Refused) return ShowLoadRefusal(Edit1->text(), file.Reason());
   if (file.IsPair()) {
     // As if the left view and then the right one had been loaded.
-    FinishFrameLoad(1, file, status);
-    FinishFrameLoad(2, file, status);
-  } else if (which == 0) {
+    FinishFrameLoad(zorn::Side::Left, file, status);
+    FinishFrameLoad(zorn::Side::Right, file, status);
+  } else if (!which) {
     ShowLoadRefusal(Edit1->text(),
                     "в файле один кадр, а не стереопара: перетащите его на левый или правый кадр");
   } else {
-    FinishFrameLoad(which, file, status);
+    FinishFrameLoad(*which, file, status);
   }
 }
 
-void TForm1::FinishFrameLoad(int which, zorn::FrameFile& file, zorn::FrameFile::Status status) {
+void TForm1::FinishFrameLoad(zorn::Side which, zorn::FrameFile& file, zorn::FrameFile::Status status) {
   if (status == zorn::FrameFile::Status::Ok) {
-    TakeFrame(which, file.Frame(file.IsPair() ? which - 1 : 0));
+    // A pair's first picture is the left frame.
+    ReadIntoFrame(which, file.Frame(file.IsPair() && which == zorn::Side::Right ? 1 : 0));
     ShowScaling(which, file.Scaled());
   }
   CGauge1->SetProgress(0);
-  ShowFrameSize(which == 1 ? Label17 : Label18);
+  ShowFrameSize(which == zorn::Side::Left ? Label17 : Label18);
   CSpinEdit9->SetValue(0);
   CSpinEdit10->SetValue(0);
   CSpinEdit11->SetValue(0);
@@ -58,8 +59,8 @@ void TForm1::FinishFrameLoad(int which, zorn::FrameFile& file, zorn::FrameFile::
   if (status == zorn::FrameFile::Status::TooLarge) ShowLoadRefusal(Edit1->text(), file.Reason());
 }
 
-void TForm1::ShowScaling(int which, const std::optional<zorn::Scaling>& scaling) {
-  QLabel* notice = which == 1 ? Label24 : Label25;
+void TForm1::ShowScaling(zorn::Side which, const std::optional<zorn::Scaling>& scaling) {
+  QLabel* notice = which == zorn::Side::Left ? Label24 : Label25;
   notice->setText(scaling
                       ? QStringLiteral("уменьшен с %1 >< %2").arg(scaling->fromWidth).arg(scaling->fromHeight)
                       : QString());
@@ -67,13 +68,12 @@ void TForm1::ShowScaling(int which, const std::optional<zorn::Scaling>& scaling)
   notice->adjustSize();
 }
 
-void TForm1::TakeFrame(int which, zorn::FrameSource& source) {
+void TForm1::ReadIntoFrame(zorn::Side which, zorn::FrameSource& source) {
   CSpinEdit6->SetValue(source.Width());
   CGauge1->SetMinValue(0);
   CGauge1->SetMaxValue(source.Height() - 1);
-  const auto side = which == 1 ? zorn::Side::Left : zorn::Side::Right;
-  zorn::TakeFrame(*this, source, side, [this](int y) { PumpProgress(CGauge1, y, kPumpIntervalMs); });
-  if (which == 1)
+  zorn::TakeFrame(*this, source, which, [this](int y) { PumpProgress(CGauge1, y, kPumpIntervalMs); });
+  if (which == zorn::Side::Left)
     ShowLeftFrame();
   else
     ShowRightFrame();

@@ -16,6 +16,7 @@
 #include "search/fast_planes.h"
 #include "search/search_area.h"
 #include "search/search_threads.h"
+#include "state/search_scratch.h"
 
 namespace zorn {
 namespace {
@@ -36,31 +37,6 @@ constexpr int kTileColumns = 32;
 constexpr int kSharesPerThread = 4;
 constexpr int kShareWindows = 16;
 
-constexpr std::size_t kScratchBytes = WorkingState::kCacheElements * sizeof(std::uint16_t);
-
-// Carves the engine's buffers out of CostCache: the literal engine's column
-// cache is not needed while this engine runs.
-class Scratch {
- public:
-  explicit Scratch(WorkingState& state)
-      : next_(reinterpret_cast<std::byte*>(state.CostCache.get())), end_(next_ + kScratchBytes) {}
-
-  template <typename T>
-  T* Take(std::size_t count) {
-    constexpr std::size_t kAlign = 64;
-    const std::size_t bytes = (count * sizeof(T) + kAlign - 1) / kAlign * kAlign;
-    if (bytes > static_cast<std::size_t>(end_ - next_))
-      throw std::length_error("fast engine scratch exceeds CostCache");
-    T* taken = reinterpret_cast<T*>(next_);
-    next_ += bytes;
-    return taken;
-  }
-
- private:
-  std::byte* next_;
-  std::byte* end_;
-};
-
 // The choices of a block of rows, firstRow .. endRow - 1, before the offset
 // carried in from the left is resolved.
 struct BlockChoices {
@@ -74,7 +50,7 @@ struct BlockChoices {
 class FastRowSearch final : public RowSearch {
  public:
   FastRowSearch(WorkingState& state, const SearchPlan& plan, const FastSearchSplit& split);
-  // Waits for the block worked out ahead: it writes into CostCache.
+  // Waits for the block worked out ahead: it writes into the scratch.
   ~FastRowSearch() noexcept override;
   void Row(int y, Offset* chosen) override;
 
@@ -100,6 +76,7 @@ class FastRowSearch final : public RowSearch {
   Offset OffsetOf(int key) const;
 
   WorkingState& state_;
+  SearchScratch scratch_;  // every buffer below lies in it
   SweepInput input_;
   int lastRow_;
   int lanes_;
@@ -130,6 +107,7 @@ class FastRowSearch final : public RowSearch {
 
 FastRowSearch::FastRowSearch(WorkingState& state, const SearchPlan& plan, const FastSearchSplit& split)
     : state_(state),
+      scratch_(state),
       lastRow_(plan.LastRow(state)),
       lanes_(SweepLanes(plan.radius)),
       threads_(SearchThreads(split.threads)),
@@ -165,7 +143,7 @@ int FastRowSearch::WantedParts(int shares) const {
 
 // As many shares as wanted, unless the running column costs of that many
 // shares (each repeats 2R columns) would crowd the other buffers out of
-// CostCache: then as many as fit.
+// the scratch: then as many as fit.
 void FastRowSearch::ChooseParts(int wanted) {
   const std::size_t others = LeftRowsCount() * sizeof(std::int16_t) +
                              RightRowsCount() * sizeof(std::int32_t) +
@@ -174,7 +152,7 @@ void FastRowSearch::ChooseParts(int wanted) {
     groupStride_ = GroupStride(parts_);
     const std::size_t columns =
         static_cast<std::size_t>(parts_) * groups_ * groupStride_ * sizeof(ColumnState);
-    if (columns + others <= kScratchBytes) return;
+    if (columns + others <= SearchScratch::kBytes) return;
   }
   groupStride_ = GroupStride(parts_);
 }
@@ -199,18 +177,17 @@ std::size_t FastRowSearch::RightRowsCount() const {
 std::size_t FastRowSearch::PixelBytes() const { return 2 * sizeof(std::int32_t) + 2 * sizeof(Offset); }
 
 void FastRowSearch::PlaceBuffers() {
-  Scratch scratch(state_);
   const std::size_t pixels = static_cast<std::size_t>(kMaxBlockRows) * input_.width;
-  columnState_ = scratch.Take<ColumnState>(static_cast<std::size_t>(parts_) * groups_ * groupStride_);
-  leftRows_ = scratch.Take<std::int16_t>(LeftRowsCount());
+  columnState_ = scratch_.Take<ColumnState>(static_cast<std::size_t>(parts_) * groups_ * groupStride_);
+  leftRows_ = scratch_.Take<std::int16_t>(LeftRowsCount());
   input_.left = leftRows_ + kSweepPadding;
-  rightRows_ = scratch.Take<std::int32_t>(RightRowsCount());
+  rightRows_ = scratch_.Take<std::int32_t>(RightRowsCount());
   input_.right = rightRows_;
-  bestCost_ = scratch.Take<std::int32_t>(pixels);
-  bestKey_ = scratch.Take<std::int32_t>(pixels);
+  bestCost_ = scratch_.Take<std::int32_t>(pixels);
+  bestKey_ = scratch_.Take<std::int32_t>(pixels);
   for (BlockChoices& block : blocks_) {
-    block.carriedInPart = scratch.Take<Offset>(pixels);
-    block.firstWinner = scratch.Take<int>(static_cast<std::size_t>(kMaxBlockRows) * parts_);
+    block.carriedInPart = scratch_.Take<Offset>(pixels);
+    block.firstWinner = scratch_.Take<int>(static_cast<std::size_t>(kMaxBlockRows) * parts_);
   }
 }
 

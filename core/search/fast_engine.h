@@ -23,8 +23,8 @@ struct FastSearchSplit {
   int shares = 0;     // column shares of a block, taken by whichever thread is free
 };
 
-// The engine keeps its buffers in the working state's CostCache, so a search
-// allocates nothing; the cache must not be used by another search meanwhile.
+// The engine keeps its buffers in the search scratch (the column cache's
+// memory), so a search allocates nothing; it holds the scratch while it lives.
 std::unique_ptr<RowSearch> MakeFastRowSearch(WorkingState& state, const SearchPlan& plan,
                                              const FastSearchSplit& split);
 

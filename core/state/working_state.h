@@ -92,6 +92,8 @@ struct WorkingState {
   // Column costs, [2048][150][150].  Unsigned: a column cost of up to
   // 41 x 1275 must come back from the cache as the same number.
   FixedArray<std::uint16_t> CostCache;
+  // Set while a search holds the cache's memory (SearchScratch).
+  bool ScratchLent = false;
   bool CancelRequested = false;
 
   // Element addressing with the strides of the full capacity.
