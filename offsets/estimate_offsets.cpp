@@ -1,0 +1,238 @@
+#include "offsets/estimate_offsets.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include <opencv2/imgproc.hpp>
+
+#include "files/picture_file.h"
+#include "offsets/pair_matches.h"
+#include "search/depth_search.h"
+
+namespace zorn {
+namespace {
+
+// Below this a frame holds no feature that its neighbourhood describes.
+constexpr int kMinSide = 16;
+// A vertical offset that changes by more than this across the frame costs
+// a search extra rows; alignment removes it.
+constexpr double kAlignAbove = 1.0;
+
+std::string Number(double value, int decimals) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  std::string result = text;
+  std::replace(result.begin(), result.end(), '.', ',');
+  return result;
+}
+
+std::string OffsetText(Offset offset) {
+  return "(" + std::to_string(offset.x) + ", " + std::to_string(offset.y) + ")";
+}
+
+double Share(const std::vector<double>& sorted, double share) {
+  const double at = share * static_cast<double>(sorted.size() - 1);
+  const std::size_t below = static_cast<std::size_t>(at);
+  if (below + 1 >= sorted.size()) return sorted.back();
+  return sorted[below] + (at - static_cast<double>(below)) * (sorted[below + 1] - sorted[below]);
+}
+
+MatchPoint Aim(const PointPair& m, int width, int height) {
+  auto column = [&](float x) { return std::clamp(static_cast<int>(std::lround(x)), 0, width - 1) + 1; };
+  auto row = [&](float y) { return std::clamp(static_cast<int>(std::lround(y)), 0, height - 1) + 1; };
+  return {column(m.leftX), row(m.leftY), column(m.rightX), row(m.rightY)};
+}
+
+// The match whose horizontal offset lies nearest the given one.
+const PointPair& Nearest(const std::vector<PointPair>& pairs, double offsetX) {
+  return *std::min_element(pairs.begin(), pairs.end(), [&](const PointPair& a, const PointPair& b) {
+    return std::fabs(a.OffsetX() - offsetX) < std::fabs(b.OffsetX() - offsetX);
+  });
+}
+
+std::string TooFew(int matches, int needed) {
+  return "Смещения не найдены: согласованных совпадений " + std::to_string(matches) + ", нужно не меньше " +
+         std::to_string(needed) +
+         ". Похоже, кадры показывают разные сцены или на них слишком мало различимых деталей.";
+}
+
+// Turns the consistent matches into the rectangle of offsets.
+OffsetEstimate AreaOf(const ConsistentMatches& consistent, int width, int height,
+                      const OffsetTuning& tuning) {
+  OffsetEstimate estimate;
+  const std::vector<PointPair>& pairs = consistent.pairs;
+  estimate.matches = static_cast<int>(pairs.size());
+  std::vector<double> across;
+  for (const PointPair& m : pairs) across.push_back(m.OffsetX());
+  std::sort(across.begin(), across.end());
+  const double low = Share(across, tuning.lowShare);
+  const double high = Share(across, tuning.highShare);
+  const double margin = tuning.marginPixels + tuning.marginShare * (high - low);
+  int farX = static_cast<int>(std::floor(low - margin));
+  int nearX = static_cast<int>(std::ceil(high + margin));
+
+  // The rows come from the model rather than from each match: the model
+  // averages the matches' own half-pixel noise away, so frames without a
+  // vertical difference get one row, not three.
+  double lowY = 1e9, highY = -1e9, meanX = 0, meanY = 0, covariance = 0;
+  for (const PointPair& m : pairs) {
+    const double y = consistent.model.OffsetY(m.leftX, m.leftY);
+    lowY = std::min(lowY, y), highY = std::max(highY, y);
+    meanX += m.OffsetX(), meanY += y;
+  }
+  meanX /= static_cast<double>(pairs.size());
+  meanY /= static_cast<double>(pairs.size());
+  for (const PointPair& m : pairs)
+    covariance += (m.OffsetX() - meanX) * (consistent.model.OffsetY(m.leftX, m.leftY) - meanY);
+  const int bottomY = static_cast<int>(std::lround(lowY));
+  const int topY = static_cast<int>(std::lround(highY));
+  // The far corner takes the rows that go with the far matches.
+  const int farY = covariance < 0 ? topY : bottomY;
+  const int nearY = covariance < 0 ? bottomY : topY;
+  const int rise = topY - bottomY;
+  if (rise > kLongestSearch) {
+    estimate.notice = "Смещения не найдены: вертикальные смещения совпадений расходятся на " +
+                      std::to_string(rise) + " точек, больше допустимой длины поиска " +
+                      std::to_string(kLongestSearch) + " (совпадений " + std::to_string(estimate.matches) +
+                      "). Включите выравнивание кадров.";
+    return estimate;
+  }
+
+  if (Distance(nearX - farX, rise) > kLongestSearch) {
+    // The longest run of columns that keeps the length within the limit,
+    // put where it holds the most matches.
+    int run = 0;
+    while (Distance(run + 1, rise) <= kLongestSearch) ++run;
+    std::size_t bestStart = 0, bestCount = 0;
+    for (std::size_t start = 0, end = 0; start < across.size(); ++start) {
+      while (end < across.size() && across[end] <= across[start] + run) ++end;
+      if (end - start > bestCount) bestCount = end - start, bestStart = start;
+    }
+    const double first = across[bestStart], last = across[bestStart + bestCount - 1];
+    // What is left over is shared out evenly on both sides of the run.
+    farX = static_cast<int>(std::floor(first - (run - (last - first)) / 2.0));
+    nearX = farX + run;
+    estimate.clipped = true;
+    estimate.notice = "Совпадения разбросаны по горизонтали от " + std::to_string(static_cast<int>(low)) +
+                      " до " + std::to_string(static_cast<int>(std::ceil(high))) +
+                      " точек: поиск по ним длиннее допустимых " + std::to_string(kLongestSearch) +
+                      " точек. Предложена самая широкая допустимая область вокруг основной массы " +
+                      "совпадений: дальнее смещение " + OffsetText({farX, farY}) + ", ближнее " +
+                      OffsetText({nearX, nearY}) + ", в неё попадают " +
+                      std::to_string(static_cast<int>(std::lround(100.0 * bestCount / across.size()))) +
+                      " % из " + std::to_string(estimate.matches) + " совпадений.";
+  }
+  estimate.found = true;
+  estimate.farOffset = {farX, farY};
+  estimate.nearOffset = {nearX, nearY};
+  estimate.farMatch = Aim(Nearest(pairs, std::max(low, static_cast<double>(farX))), width, height);
+  estimate.nearMatch = Aim(Nearest(pairs, std::min(high, static_cast<double>(nearX))), width, height);
+  if (!estimate.clipped)
+    estimate.notice = "Смещения найдены по " + std::to_string(estimate.matches) +
+                      " согласованным совпадениям: дальнее " + OffsetText(estimate.farOffset) + ", ближнее " +
+                      OffsetText(estimate.nearOffset) + ".";
+  return estimate;
+}
+
+// Why the frames cannot be matched at all, or nothing.
+std::string Unmatchable(const WorkingState& state) {
+  if (state.LeftSize != state.RightSize)
+    return "Смещения не найдены: левый кадр " + SizeText(state.LeftSize.width, state.LeftSize.height) +
+           ", правый " + SizeText(state.RightSize.width, state.RightSize.height) +
+           " — размеры разные (совпадений 0).";
+  if (state.FrameWidth < kMinSide || state.FrameHeight < kMinSide)
+    return "Смещения не найдены: кадр " + SizeText(state.FrameWidth, state.FrameHeight) +
+           " слишком мал для поиска совпадений (совпадений 0).";
+  return {};
+}
+
+OffsetEstimate Refused(const std::string& why) {
+  OffsetEstimate estimate;
+  estimate.notice = why;
+  return estimate;
+}
+
+double WorkingFactor(int width, int height, const OffsetTuning& tuning) {
+  return std::min(1.0, static_cast<double>(tuning.workingSide) / std::max(width, height));
+}
+
+}  // namespace
+
+PairEstimate EstimateOnColumns(const cv::Mat& left, const cv::Mat& right, int width, int height,
+                               const OffsetTuning& tuning) {
+  PairEstimate result;
+  const double factor = WorkingFactor(width, height, tuning);
+  const ConsistentMatches consistent =
+      ConsistentPairs(GreyColumns(left, factor), GreyColumns(right, factor), factor, tuning);
+  result.model = consistent.model;
+  const int count = static_cast<int>(consistent.pairs.size());
+  if (count < tuning.minMatches) {
+    result.estimate.matches = count;
+    result.estimate.notice = TooFew(count, tuning.minMatches);
+    return result;
+  }
+  result.estimate = AreaOf(consistent, width, height, tuning);
+  return result;
+}
+
+OffsetEstimate EstimateOffsets(const WorkingState& state, const OffsetTuning& tuning) {
+  if (std::string why = Unmatchable(state); !why.empty()) return Refused(why);
+  return EstimateOnColumns(FrameColumns(state.LeftFrame.get(), state.FrameWidth, state.FrameHeight),
+                           FrameColumns(state.RightFrame.get(), state.FrameWidth, state.FrameHeight),
+                           state.FrameWidth, state.FrameHeight, tuning)
+      .estimate;
+}
+
+OffsetEstimate EstimateOffsets(const WorkingState& state) { return EstimateOffsets(state, OffsetTuning{}); }
+
+OffsetEstimate AlignAndEstimate(WorkingState& state, const OffsetTuning& tuning) {
+  if (std::string why = Unmatchable(state); !why.empty()) return Refused(why);
+  const int width = state.FrameWidth, height = state.FrameHeight;
+  cv::Mat left = FrameColumns(state.LeftFrame.get(), width, height);
+  const cv::Mat right = FrameColumns(state.RightFrame.get(), width, height);
+  PairEstimate first = EstimateOnColumns(left, right, width, height, tuning);
+  if (first.estimate.matches < tuning.minMatches) return first.estimate;
+
+  const RowModel& model = first.model;
+  double lowest = 1e9, highest = -1e9;
+  for (double x : {0.0, width - 1.0})
+    for (double y : {0.0, height - 1.0}) {
+      lowest = std::min(lowest, model.OffsetY(x, y));
+      highest = std::max(highest, model.OffsetY(x, y));
+    }
+  if (highest - lowest <= kAlignAbove) {
+    first.estimate.notice =
+        "Кадры не повёрнуты друг относительно друга, выравнивание не понадобилось. " + first.estimate.notice;
+    return first.estimate;
+  }
+
+  // The left frame turned and scaled so that every point lands on its row
+  // of the right frame: the row model gives that map's second row, and a
+  // turn with a scale has no other choice for its first.  The middle column
+  // stays where it was, so the offsets keep their size.
+  const double a = model.q, b = model.p;
+  const double middleX = (width - 1) / 2.0, middleY = (height - 1) / 2.0;
+  const double shiftX = middleX - (a * middleX - b * middleY);
+  // In the view the columns are frame rows (y) and the rows frame columns (x).
+  const cv::Matx23d map(a, b, model.r, -b, a, shiftX);
+  cv::Mat warped;
+  // Repeated edge pixels rather than black: a black edge is a strong
+  // feature that the right frame does not have.
+  cv::warpAffine(left, warped, map, left.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+
+  PairEstimate aligned = EstimateOnColumns(warped, right, width, height, tuning);
+  if (!aligned.estimate.found) return aligned.estimate;
+  warped.copyTo(left);
+  // The turn and scale of the left frame against the right one.
+  const double degrees = -std::atan2(b, a) * 180.0 / CV_PI;
+  const double scale = 1.0 / std::hypot(a, b);
+  aligned.estimate.aligned = true;
+  aligned.estimate.notice = "Левый кадр выровнен по правому: он был повёрнут на " + Number(degrees, 2) +
+                            "° и масштабирован в " + Number(scale, 3) + " раза. " + aligned.estimate.notice;
+  return aligned.estimate;
+}
+
+OffsetEstimate AlignAndEstimate(WorkingState& state) { return AlignAndEstimate(state, OffsetTuning{}); }
+
+}  // namespace zorn

@@ -1,0 +1,106 @@
+#pragma once
+// The steps behind the estimate, open to the benchmark so that the choices
+// below can be measured against each other.
+
+#include <cstdint>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "offsets/estimate_offsets.h"
+#include "state/working_state.h"
+
+namespace zorn {
+
+enum class FeatureKind { Orb, Akaze, Sift };
+
+struct OffsetTuning {
+  FeatureKind kind = FeatureKind::Orb;
+  // Frames longer than this are matched on a copy shrunk to it.
+  int workingSide = 1024;
+  int features = 3000;
+  // Features of each frame in the first, all-pairs match.
+  int strongest = 600;
+  float ratio = 0.8f;
+  // A match must lie this close (working pixels) to the row model.
+  double rowTolerance = 1.5;
+  // A match must have a neighbour whose horizontal offset is this close.
+  bool neighbourCheck = true;
+  double neighbourTolerance = 2.0;
+  // The ends of the horizontal offsets, as shares of the sorted matches.
+  double lowShare = 0.01;
+  double highShare = 0.99;
+  // The ends are widened by marginPixels + marginShare * (their distance).
+  double marginPixels = 0.0;
+  double marginShare = 0.15;
+  int minMatches = 12;
+};
+
+// A feature in both frames: x from the left column, y up from the bottom
+// row, both from 0, in frame pixels.
+struct PointPair {
+  float leftX, leftY, rightX, rightY;
+  float OffsetX() const { return leftX - rightX; }
+  float OffsetY() const { return leftY - rightY; }
+};
+
+// The right frame's row of a left-frame point: yR = p xL + q yL + r.
+// Frames that differ only by horizontal parallax have (0, 1, 0), a constant
+// vertical shift (0, 1, -k).
+struct RowModel {
+  double p = 0.0, q = 1.0, r = 0.0;
+  double RightY(double leftX, double leftY) const { return p * leftX + q * leftY + r; }
+  // The vertical offset of a point of the left frame.
+  double OffsetY(double leftX, double leftY) const { return leftY - RightY(leftX, leftY); }
+};
+
+// A frame as OpenCV sees it without a copy: 16-bit BGR, one row per column
+// of the frame and the bottom row first, so the rows are the frame's own
+// columns.  Features do not mind the picture being mirrored about its
+// diagonal, and offsets come out directly in the frame's numbers.
+cv::Mat FrameColumns(const std::int16_t* frame, int width, int height);
+// 8-bit grey of such a view, shrunk by `factor` (at most 1).
+cv::Mat GreyColumns(const cv::Mat& columns, double factor);
+
+struct Features {
+  std::vector<cv::KeyPoint> points;
+  cv::Mat descriptors;
+};
+Features DetectFeatures(const cv::Mat& grey, const OffsetTuning& tuning);
+
+// Ratio-tested matches of the strongest features against each other, in
+// frame pixels: enough to find the rows, few enough to compare all pairs.
+std::vector<PointPair> MatchStrongest(const Features& left, const Features& right, double factor,
+                                      const OffsetTuning& tuning);
+
+struct ConsistentMatches {
+  std::vector<PointPair> pairs;
+  RowModel model;
+};
+// The matches that agree with one row model (found by RANSAC over three
+// matches) and, when asked, with a neighbour's horizontal offset.
+ConsistentMatches KeepConsistent(const std::vector<PointPair>& pairs, double factor,
+                                 const OffsetTuning& tuning);
+
+// Every feature matched among those on its row alone whose horizontal
+// offset lies within [lowX, highX], ratio-tested there and kept when the
+// two features choose each other.
+std::vector<PointPair> MatchAlongRows(const Features& left, const Features& right, const RowModel& model,
+                                      double lowX, double highX, double factor, const OffsetTuning& tuning);
+
+// All of it: features, rows, matches along them, the consistent ones.
+ConsistentMatches ConsistentPairs(const cv::Mat& leftGrey, const cv::Mat& rightGrey, double factor,
+                                  const OffsetTuning& tuning);
+
+// The whole estimate on two frame views.
+struct PairEstimate {
+  OffsetEstimate estimate;
+  RowModel model;
+};
+PairEstimate EstimateOnColumns(const cv::Mat& left, const cv::Mat& right, int width, int height,
+                               const OffsetTuning& tuning);
+
+OffsetEstimate EstimateOffsets(const WorkingState& state, const OffsetTuning& tuning);
+OffsetEstimate AlignAndEstimate(WorkingState& state, const OffsetTuning& tuning);
+
+}  // namespace zorn
