@@ -183,6 +183,11 @@ Options Parse(int argc, char* argv[]) {
     } else if (arg == "--shares") {
       options.tuning.lowShare = std::stod(next());
       options.tuning.highShare = std::stod(next());
+    } else if (arg == "--no-dense") {
+      options.tuning.dense = false;
+    } else if (arg == "--dense") {
+      options.tuning.denseSide = std::stoi(next());
+      options.tuning.denseShare = std::stod(next());
     } else if (arg == "--no-neighbours") {
       options.tuning.neighbourCheck = false;
     } else if (arg == "--only") {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include <opencv2/calib3d.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "files/picture_file.h"
@@ -44,11 +45,18 @@ MatchPoint Aim(const PointPair& m, int width, int height) {
   return {column(m.leftX), row(m.leftY), column(m.rightX), row(m.rightY)};
 }
 
-// The match whose horizontal offset lies nearest the given one.
-const PointPair& Nearest(const std::vector<PointPair>& pairs, double offsetX) {
-  return *std::min_element(pairs.begin(), pairs.end(), [&](const PointPair& a, const PointPair& b) {
-    return std::fabs(a.OffsetX() - offsetX) < std::fabs(b.OffsetX() - offsetX);
-  });
+// The match whose horizontal offset lies nearest the given one, among those
+// that sit on their rows within half a pixel when there are any: the
+// crosshairs should mark a feature the user can see is the same.
+const PointPair& Nearest(const ConsistentMatches& consistent, double offsetX) {
+  const PointPair* best = nullptr;
+  auto score = [&](const PointPair& m) {
+    const double off = std::fabs(m.OffsetY() - consistent.model.OffsetY(m.leftX, m.leftY));
+    return std::fabs(m.OffsetX() - offsetX) + (off > 0.5 ? 1e6 : 0.0);
+  };
+  for (const PointPair& m : consistent.pairs)
+    if (!best || score(m) < score(*best)) best = &m;
+  return *best;
 }
 
 std::string TooFew(int matches, int needed) {
@@ -57,20 +65,65 @@ std::string TooFew(int matches, int needed) {
          ". Похоже, кадры показывают разные сцены или на них слишком мало различимых деталей.";
 }
 
+// The horizontal offsets that block matching finds over most of the
+// picture, between lowX and highX, for a pair whose rows differ by one
+// vertical offset.  Features gather where the picture is busiest; a wall
+// without corners, or the near leaves that look different from either side,
+// have few, and yet many pixels.  Returns false when the copies are too
+// small for the blocks or nothing is found.
+bool DenseSpread(const cv::Mat& leftGrey, const cv::Mat& rightGrey, int width, int height, double offsetY,
+                 double lowX, double highX, const OffsetTuning& tuning, double& low, double& high) {
+  const double factor = std::min(1.0, static_cast<double>(tuning.denseSide) / std::max(width, height));
+  const cv::Size size(std::max(1, static_cast<int>(std::lround(height * factor))),
+                      std::max(1, static_cast<int>(std::lround(width * factor))));
+  const int first = static_cast<int>(std::floor(lowX * factor));
+  const int count = (static_cast<int>(std::ceil(highX * factor)) - first + 16) / 16 * 16;
+  constexpr int kBlock = 9;
+  if (size.height < count + kBlock + 2 || size.width < 3 * kBlock) return false;
+  // Rows of frame pixels, the left one moved by the vertical offset so that
+  // the rows pair up.
+  cv::Mat greyLeft, greyRight, shifted;
+  cv::transpose(leftGrey, greyLeft);
+  cv::transpose(rightGrey, greyRight);
+  cv::resize(greyLeft, greyLeft, cv::Size(size.height, size.width), 0, 0, cv::INTER_AREA);
+  cv::resize(greyRight, greyRight, cv::Size(size.height, size.width), 0, 0, cv::INTER_AREA);
+  const cv::Matx23d move(1, 0, 0, 0, 1, -offsetY * factor);
+  cv::warpAffine(greyLeft, shifted, move, greyLeft.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+  const cv::Ptr<cv::StereoBM> matcher = cv::StereoBM::create(count, kBlock);
+  matcher->setMinDisparity(first);
+  matcher->setUniquenessRatio(15);
+  matcher->setDisp12MaxDiff(1);
+  matcher->setSpeckleWindowSize(50);
+  matcher->setSpeckleRange(2);
+  cv::Mat disparity;
+  matcher->compute(shifted, greyRight, disparity);
+  std::vector<double> found;
+  const int invalid = (first - 1) * 16;
+  for (int r = 0; r < disparity.rows; ++r)
+    for (int c = 0; c < disparity.cols; ++c) {
+      const int d = disparity.at<std::int16_t>(r, c);
+      // The first and last candidates are where a block that fits nothing lands.
+      if (d <= invalid || d <= first * 16 || d >= (first + count - 1) * 16) continue;
+      found.push_back(d / 16.0 / factor);
+    }
+  if (found.size() < 100) return false;
+  std::sort(found.begin(), found.end());
+  low = Share(found, tuning.denseShare);
+  high = Share(found, 1.0 - tuning.denseShare);
+  return true;
+}
+
 // Turns the consistent matches into the rectangle of offsets.
-OffsetEstimate AreaOf(const ConsistentMatches& consistent, int width, int height,
-                      const OffsetTuning& tuning) {
+OffsetEstimate AreaOf(const ConsistentMatches& consistent, const cv::Mat& leftGrey, const cv::Mat& rightGrey,
+                      int width, int height, const OffsetTuning& tuning) {
   OffsetEstimate estimate;
   const std::vector<PointPair>& pairs = consistent.pairs;
   estimate.matches = static_cast<int>(pairs.size());
   std::vector<double> across;
   for (const PointPair& m : pairs) across.push_back(m.OffsetX());
   std::sort(across.begin(), across.end());
-  const double low = Share(across, tuning.lowShare);
-  const double high = Share(across, tuning.highShare);
-  const double margin = tuning.marginPixels + tuning.marginShare * (high - low);
-  int farX = static_cast<int>(std::floor(low - margin));
-  int nearX = static_cast<int>(std::ceil(high + margin));
+  double low = Share(across, tuning.lowShare);
+  double high = Share(across, tuning.highShare);
 
   // The rows come from the model rather than from each match: the model
   // averages the matches' own half-pixel noise away, so frames without a
@@ -91,6 +144,18 @@ OffsetEstimate AreaOf(const ConsistentMatches& consistent, int width, int height
   const int farY = covariance < 0 ? topY : bottomY;
   const int nearY = covariance < 0 ? bottomY : topY;
   const int rise = topY - bottomY;
+  if (tuning.dense && rise == 0) {
+    const double reach = std::max(8.0, high - low);
+    double denseLow = 0, denseHigh = 0;
+    if (DenseSpread(leftGrey, rightGrey, width, height, bottomY, low - reach, high + reach, tuning, denseLow,
+                    denseHigh)) {
+      low = std::min(low, denseLow);
+      high = std::max(high, denseHigh);
+    }
+  }
+  const double margin = tuning.marginPixels + tuning.marginShare * (high - low);
+  int farX = static_cast<int>(std::floor(low - margin));
+  int nearX = static_cast<int>(std::ceil(high + margin));
   if (rise > kLongestSearch) {
     estimate.notice = "Смещения не найдены: вертикальные смещения совпадений расходятся на " +
                       std::to_string(rise) + " точек, больше допустимой длины поиска " +
@@ -126,8 +191,8 @@ OffsetEstimate AreaOf(const ConsistentMatches& consistent, int width, int height
   estimate.found = true;
   estimate.farOffset = {farX, farY};
   estimate.nearOffset = {nearX, nearY};
-  estimate.farMatch = Aim(Nearest(pairs, std::max(low, static_cast<double>(farX))), width, height);
-  estimate.nearMatch = Aim(Nearest(pairs, std::min(high, static_cast<double>(nearX))), width, height);
+  estimate.farMatch = Aim(Nearest(consistent, std::max(low, static_cast<double>(farX))), width, height);
+  estimate.nearMatch = Aim(Nearest(consistent, std::min(high, static_cast<double>(nearX))), width, height);
   if (!estimate.clipped)
     estimate.notice = "Смещения найдены по " + std::to_string(estimate.matches) +
                       " согласованным совпадениям: дальнее " + OffsetText(estimate.farOffset) + ", ближнее " +
@@ -163,8 +228,8 @@ PairEstimate EstimateOnColumns(const cv::Mat& left, const cv::Mat& right, int wi
                                const OffsetTuning& tuning) {
   PairEstimate result;
   const double factor = WorkingFactor(width, height, tuning);
-  const ConsistentMatches consistent =
-      ConsistentPairs(GreyColumns(left, factor), GreyColumns(right, factor), factor, tuning);
+  const cv::Mat leftGrey = GreyColumns(left, factor), rightGrey = GreyColumns(right, factor);
+  const ConsistentMatches consistent = ConsistentPairs(leftGrey, rightGrey, factor, tuning);
   result.model = consistent.model;
   const int count = static_cast<int>(consistent.pairs.size());
   if (count < tuning.minMatches) {
@@ -172,7 +237,7 @@ PairEstimate EstimateOnColumns(const cv::Mat& left, const cv::Mat& right, int wi
     result.estimate.notice = TooFew(count, tuning.minMatches);
     return result;
   }
-  result.estimate = AreaOf(consistent, width, height, tuning);
+  result.estimate = AreaOf(consistent, leftGrey, rightGrey, width, height, tuning);
   return result;
 }
 

@@ -32,8 +32,12 @@ struct OffsetTuning {
   double highShare = 0.99;
   // The ends are widened by marginPixels + marginShare * (their distance).
   double marginPixels = 0.0;
-  double marginShare = 0.15;
+  double marginShare = 0.03;
   int minMatches = 12;
+  // Widen the ends to what block matching of small grey copies finds.
+  bool dense = true;
+  int denseSide = 400;
+  double denseShare = 0.005;
 };
 
 // A feature in both frames: x from the left column, y up from the bottom
