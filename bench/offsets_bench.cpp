@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -147,13 +148,17 @@ void MoveLeft(zorn::WorkingState& state, const Frames& original, int rows) {
     }
 }
 
-// The left frame turned by `degrees` and scaled by `scale` about its middle.
+// The left frame turned by `degrees` and scaled by `scale` about its middle,
+// with the sharpest resampling at hand: a camera's own picture is not
+// blurred by one.
 void TurnLeft(zorn::WorkingState& state, double degrees, double scale) {
   cv::Mat view = zorn::FrameColumns(state.LeftFrame.get(), state.FrameWidth, state.FrameHeight);
   const cv::Point2f middle((state.FrameHeight - 1) / 2.0f, (state.FrameWidth - 1) / 2.0f);
   cv::Mat turned;
-  cv::warpAffine(view, turned, cv::getRotationMatrix2D(middle, degrees, scale), view.size(), cv::INTER_LINEAR,
-                 cv::BORDER_REPLICATE);
+  cv::warpAffine(view, turned, cv::getRotationMatrix2D(middle, degrees, scale), view.size(),
+                 cv::INTER_LANCZOS4, cv::BORDER_REPLICATE);
+  cv::max(turned, cv::Scalar::all(0), turned);
+  cv::min(turned, cv::Scalar::all(255), turned);
   turned.copyTo(view);
 }
 
@@ -183,11 +188,15 @@ Options Parse(int argc, char* argv[]) {
     } else if (arg == "--shares") {
       options.tuning.lowShare = std::stod(next());
       options.tuning.highShare = std::stod(next());
+    } else if (arg == "--align") {
+      options.tuning.alignRounds = std::stoi(next());
+      options.tuning.interpolation = std::stoi(next());
     } else if (arg == "--no-dense") {
       options.tuning.dense = false;
     } else if (arg == "--dense") {
       options.tuning.denseSide = std::stoi(next());
       options.tuning.denseShare = std::stod(next());
+      options.tuning.denseReach = std::stod(next());
     } else if (arg == "--no-neighbours") {
       options.tuning.neighbourCheck = false;
     } else if (arg == "--only") {
@@ -199,17 +208,26 @@ Options Parse(int argc, char* argv[]) {
   return options;
 }
 
-double Milliseconds(const zorn::WorkingState& state, const zorn::OffsetTuning& tuning, int runs) {
-  std::vector<double> times;
+// Medians of the wall time and of the processor time of all threads: on a
+// machine shared with other work the first grows with the load, the second
+// much less.
+std::string Milliseconds(const zorn::WorkingState& state, const zorn::OffsetTuning& tuning, int runs) {
+  std::vector<double> times, cpu;
   for (int i = 0; i < runs; ++i) {
     const auto start = std::chrono::steady_clock::now();
+    const std::clock_t startCpu = std::clock();
     const zorn::OffsetEstimate estimate = zorn::EstimateOffsets(state, tuning);
+    cpu.push_back(1000.0 * static_cast<double>(std::clock() - startCpu) / CLOCKS_PER_SEC);
     times.push_back(
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     if (!estimate.found) std::printf("  (not found: %s)\n", estimate.notice.c_str());
   }
   std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
+  std::sort(cpu.begin(), cpu.end());
+  char text[96];
+  std::snprintf(text, sizeof text, "%.1f ms (best %.1f ms) | %.1f ms", times[times.size() / 2], times[0],
+                cpu[cpu.size() / 2]);
+  return text;
 }
 
 }  // namespace
@@ -345,7 +363,8 @@ int main(int argc, char* argv[]) {
   if (wanted("turn")) {
     std::printf(
         "\n| scene | left frame | automatic after alignment | bad, suggested (untouched pair) | bad, "
-        "automatic | difference |\n|---|---|---|---|---|---|\n");
+        "suggested (aligned pair) | bad, automatic (aligned pair) | difference to untouched | difference to "
+        "aligned |\n|---|---|---|---|---|---|---|---|\n");
     struct Turn {
       const char* name;
       double degrees, scale;
@@ -366,20 +385,24 @@ int main(int argc, char* argv[]) {
         const zorn::OffsetEstimate estimate = zorn::AlignAndEstimate(state, tuning);
         const double automatic =
             estimate.found ? BadShare(state, estimate.farOffset, estimate.nearOffset, truth, 0) : -1.0;
-        std::printf("| %s | %s%s | %s | %s | %s | %s |\n", scene.name, turn.name,
+        // The same suggested area on the aligned pair: what the resampling
+        // costs, apart from the area chosen.
+        const double resampled = BadShare(state, {scene.farX, 0}, {scene.nearX, 0}, truth, 0);
+        std::printf("| %s | %s%s | %s | %s | %s | %s | %s | %s |\n", scene.name, turn.name,
                     estimate.aligned ? "" : " (not aligned)",
                     estimate.found ? Area(estimate.farOffset, estimate.nearOffset).c_str() : "none",
-                    Share(suggested).c_str(), Share(automatic).c_str(),
-                    automatic >= 0 ? Difference(automatic - suggested).c_str() : "");
+                    Share(suggested).c_str(), Share(resampled).c_str(), Share(automatic).c_str(),
+                    automatic >= 0 ? Difference(automatic - suggested).c_str() : "",
+                    automatic >= 0 ? Difference(automatic - resampled).c_str() : "");
       }
     }
   }
 
   if (wanted("time")) {
-    std::printf("\n| pair | estimate, median of 9 |\n|---|---|\n");
+    std::printf("\n| pair | estimate, median of 15 | processor time, median |\n|---|---|---|\n");
     if (LoadFrame(state, options.root / "teddy" / "left.bmp", zorn::Side::Left) &&
         LoadFrame(state, options.root / "teddy" / "right.bmp", zorn::Side::Right))
-      std::printf("| teddy 450 × 375 | %.1f ms |\n", Milliseconds(state, tuning, 9));
+      std::printf("| teddy 450 × 375 | %s |\n", Milliseconds(state, tuning, 15).c_str());
     if (LoadFrame(state, options.root / "art_full" / "left.bmp", zorn::Side::Left) &&
         LoadFrame(state, options.root / "art_full" / "right.bmp", zorn::Side::Right)) {
       for (zorn::Side side : {zorn::Side::Left, zorn::Side::Right}) {
@@ -390,7 +413,7 @@ int main(int argc, char* argv[]) {
       }
       state.FrameWidth = zorn::kMaxWidth, state.FrameHeight = zorn::kMaxHeight;
       state.LeftSize = state.RightSize = {zorn::kMaxWidth, zorn::kMaxHeight};
-      std::printf("| art_full scaled up to 2048 × 1536 | %.1f ms |\n", Milliseconds(state, tuning, 9));
+      std::printf("| art_full scaled up to 2048 × 1536 | %s |\n", Milliseconds(state, tuning, 15).c_str());
     }
   }
   return 0;

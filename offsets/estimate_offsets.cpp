@@ -19,6 +19,8 @@ constexpr int kMinSide = 16;
 // A vertical offset that changes by more than this across the frame costs
 // a search extra rows; alignment removes it.
 constexpr double kAlignAbove = 1.0;
+// Close enough after alignment: a quarter pixel across the frame.
+constexpr double kAlignedWithin = 0.25;
 
 std::string Number(double value, int decimals) {
   char text[32];
@@ -145,7 +147,7 @@ OffsetEstimate AreaOf(const ConsistentMatches& consistent, const cv::Mat& leftGr
   const int nearY = covariance < 0 ? bottomY : topY;
   const int rise = topY - bottomY;
   if (tuning.dense && rise == 0) {
-    const double reach = std::max(8.0, high - low);
+    const double reach = std::max(8.0, tuning.denseReach * (high - low));
     double denseLow = 0, denseHigh = 0;
     if (DenseSpread(leftGrey, rightGrey, width, height, bottomY, low - reach, high + reach, tuning, denseLow,
                     denseHigh)) {
@@ -218,6 +220,41 @@ OffsetEstimate Refused(const std::string& why) {
   return estimate;
 }
 
+// How much the vertical offset that the model gives changes across the frame.
+double VerticalSpread(const RowModel& model, int width, int height) {
+  double lowest = 1e9, highest = -1e9;
+  for (double x : {0.0, width - 1.0})
+    for (double y : {0.0, height - 1.0}) {
+      lowest = std::min(lowest, model.OffsetY(x, y));
+      highest = std::max(highest, model.OffsetY(x, y));
+    }
+  return highest - lowest;
+}
+
+// The left frame turned and scaled so that every point lands on its row of
+// the right frame: the row model gives that map's second row, and a turn
+// with a scale has no other choice for its first.  The middle column stays
+// where it was, so the horizontal offsets keep their size.  In the view the
+// columns are frame rows (y) and the rows frame columns (x).
+cv::Matx33d Levelling(const RowModel& model, int width, int height) {
+  const double a = model.q, b = model.p;
+  const double middleX = (width - 1) / 2.0, middleY = (height - 1) / 2.0;
+  const double shiftX = middleX - (a * middleX - b * middleY);
+  return {a, b, model.r, -b, a, shiftX, 0, 0, 1};
+}
+
+cv::Mat Warped(const cv::Mat& columns, const cv::Matx33d& map, const OffsetTuning& tuning) {
+  cv::Mat warped;
+  // Repeated edge pixels rather than black: a black edge is a strong
+  // feature that the right frame does not have.
+  cv::warpAffine(columns, warped, cv::Mat(map).rowRange(0, 2), columns.size(), tuning.interpolation,
+                 cv::BORDER_REPLICATE);
+  // Cubic weights overshoot at sharp edges; the frame holds bytes.
+  cv::max(warped, cv::Scalar::all(0), warped);
+  cv::min(warped, cv::Scalar::all(255), warped);
+  return warped;
+}
+
 double WorkingFactor(int width, int height, const OffsetTuning& tuning) {
   return std::min(1.0, static_cast<double>(tuning.workingSide) / std::max(width, height));
 }
@@ -258,38 +295,30 @@ OffsetEstimate AlignAndEstimate(WorkingState& state, const OffsetTuning& tuning)
   const cv::Mat right = FrameColumns(state.RightFrame.get(), width, height);
   PairEstimate first = EstimateOnColumns(left, right, width, height, tuning);
   if (first.estimate.matches < tuning.minMatches) return first.estimate;
-
-  const RowModel& model = first.model;
-  double lowest = 1e9, highest = -1e9;
-  for (double x : {0.0, width - 1.0})
-    for (double y : {0.0, height - 1.0}) {
-      lowest = std::min(lowest, model.OffsetY(x, y));
-      highest = std::max(highest, model.OffsetY(x, y));
-    }
-  if (highest - lowest <= kAlignAbove) {
+  if (VerticalSpread(first.model, width, height) <= kAlignAbove) {
     first.estimate.notice =
         "Кадры не повёрнуты друг относительно друга, выравнивание не понадобилось. " + first.estimate.notice;
     return first.estimate;
   }
 
-  // The left frame turned and scaled so that every point lands on its row
-  // of the right frame: the row model gives that map's second row, and a
-  // turn with a scale has no other choice for its first.  The middle column
-  // stays where it was, so the offsets keep their size.
-  const double a = model.q, b = model.p;
-  const double middleX = (width - 1) / 2.0, middleY = (height - 1) / 2.0;
-  const double shiftX = middleX - (a * middleX - b * middleY);
-  // In the view the columns are frame rows (y) and the rows frame columns (x).
-  const cv::Matx23d map(a, b, model.r, -b, a, shiftX);
+  // A second round corrects what the first one's matches, taken on the
+  // turned frame, got slightly wrong; both are applied to the frame as
+  // loaded, so that it is resampled once.
+  cv::Matx33d total = cv::Matx33d::eye();
+  RowModel model = first.model;
   cv::Mat warped;
-  // Repeated edge pixels rather than black: a black edge is a strong
-  // feature that the right frame does not have.
-  cv::warpAffine(left, warped, map, left.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
-
-  PairEstimate aligned = EstimateOnColumns(warped, right, width, height, tuning);
-  if (!aligned.estimate.found) return aligned.estimate;
+  PairEstimate aligned;
+  for (int round = 0; round < tuning.alignRounds; ++round) {
+    total = Levelling(model, width, height) * total;
+    warped = Warped(left, total, tuning);
+    aligned = EstimateOnColumns(warped, right, width, height, tuning);
+    if (!aligned.estimate.found) return aligned.estimate;
+    if (VerticalSpread(aligned.model, width, height) <= kAlignedWithin) break;
+    model = aligned.model;
+  }
   warped.copyTo(left);
   // The turn and scale of the left frame against the right one.
+  const double a = total(0, 0), b = total(0, 1);
   const double degrees = -std::atan2(b, a) * 180.0 / CV_PI;
   const double scale = 1.0 / std::hypot(a, b);
   aligned.estimate.aligned = true;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <random>
 
 #include <opencv2/features2d.hpp>
@@ -196,8 +197,11 @@ std::vector<PointPair> MatchAlongRows(const Features& left, const Features& righ
 
 ConsistentMatches ConsistentPairs(const cv::Mat& leftGrey, const cv::Mat& rightGrey, double factor,
                                   const OffsetTuning& tuning) {
-  const Features left = DetectFeatures(leftGrey, tuning);
+  // The two frames' features side by side: each takes a core for most of
+  // the estimate's time.
+  auto leftLater = std::async(std::launch::async, [&] { return DetectFeatures(leftGrey, tuning); });
   const Features right = DetectFeatures(rightGrey, tuning);
+  const Features left = leftLater.get();
   OffsetTuning rowsOnly = tuning;
   rowsOnly.neighbourCheck = false;
   const ConsistentMatches first =

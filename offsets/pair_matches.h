@@ -18,7 +18,7 @@ struct OffsetTuning {
   FeatureKind kind = FeatureKind::Orb;
   // Frames longer than this are matched on a copy shrunk to it.
   int workingSide = 1024;
-  int features = 3000;
+  int features = 2000;
   // Features of each frame in the first, all-pairs match.
   int strongest = 600;
   float ratio = 0.8f;
@@ -34,10 +34,15 @@ struct OffsetTuning {
   double marginPixels = 0.0;
   double marginShare = 0.03;
   int minMatches = 12;
+  // Alignment: rounds of matching and warping, and the resampling.
+  int alignRounds = 2;
+  int interpolation = 2;  // cv::INTER_CUBIC
   // Widen the ends to what block matching of small grey copies finds.
   bool dense = true;
-  int denseSide = 400;
+  int denseSide = 320;
   double denseShare = 0.005;
+  // How far past the features' ends, as a share of their spread.
+  double denseReach = 0.5;
 };
 
 // A feature in both frames: x from the left column, y up from the bottom
