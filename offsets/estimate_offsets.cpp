@@ -31,7 +31,9 @@ std::string Number(double value, int decimals) {
 }
 
 std::string OffsetText(Offset offset) {
-  return "(" + std::to_string(offset.x) + ", " + std::to_string(offset.y) + ")";
+  char text[32];
+  std::snprintf(text, sizeof text, "(%d, %d)", offset.x, offset.y);
+  return text;
 }
 
 double Share(const std::vector<double>& sorted, double share) {
@@ -208,6 +210,10 @@ std::string Unmatchable(const WorkingState& state) {
     return "Смещения не найдены: левый кадр " + SizeText(state.LeftSize.width, state.LeftSize.height) +
            ", правый " + SizeText(state.RightSize.width, state.RightSize.height) +
            " — размеры разные (совпадений 0).";
+  if (state.RightSize != FrameExtent{state.FrameWidth, state.FrameHeight})
+    return "Смещения не найдены: кадры " + SizeText(state.RightSize.width, state.RightSize.height) +
+           " не совпадают с размером кадра " + SizeText(state.FrameWidth, state.FrameHeight) +
+           " (совпадений 0).";
   if (state.FrameWidth < kMinSide || state.FrameHeight < kMinSide)
     return "Смещения не найдены: кадр " + SizeText(state.FrameWidth, state.FrameHeight) +
            " слишком мал для поиска совпадений (совпадений 0).";
