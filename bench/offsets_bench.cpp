@@ -191,6 +191,8 @@ Options Parse(int argc, char* argv[]) {
     } else if (arg == "--align") {
       options.tuning.alignRounds = std::stoi(next());
       options.tuning.interpolation = std::stoi(next());
+    } else if (arg == "--strongest") {
+      options.tuning.strongest = std::stoi(next());
     } else if (arg == "--no-dense") {
       options.tuning.dense = false;
     } else if (arg == "--dense") {

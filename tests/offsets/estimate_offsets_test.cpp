@@ -235,7 +235,9 @@ TEST(EstimateOffsets, UnusablePairsAreRefusedOrGiveSearchableAreas) {
     state.FarX = 3, state.FarY = 4, state.NearX = 5, state.NearY = 6;
     const std::vector<std::int16_t> before = LeftPixels(state);
     const OffsetEstimate e = AlignAndEstimate(state);
-    if (c.mustRefuse) EXPECT_FALSE(e.found) << e.notice;
+    if (c.mustRefuse) {
+      EXPECT_FALSE(e.found) << e.notice;
+    }
     if (e.found) {
       EXPECT_LE(Distance(e.nearOffset.x - e.farOffset.x, e.nearOffset.y - e.farOffset.y), kLongestSearch);
       continue;
