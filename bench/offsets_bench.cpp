@@ -103,7 +103,7 @@ double BadShare(zorn::WorkingState& state, Offset far, Offset near, const Truth&
       if (std::fabs(chosen[x].x - expected) > 1.0 || chosen[x].y != trueY) ++bad;
     }
   }
-  return counted ? 100.0 * bad / counted : 0.0;
+  return counted ? 100.0 * static_cast<double>(bad) / static_cast<double>(counted) : 0.0;
 }
 
 std::string Difference(double value) {
@@ -153,7 +153,8 @@ void MoveLeft(zorn::WorkingState& state, const Frames& original, int rows) {
 // blurred by one.
 void TurnLeft(zorn::WorkingState& state, double degrees, double scale) {
   cv::Mat view = zorn::FrameColumns(state.LeftFrame.get(), state.FrameWidth, state.FrameHeight);
-  const cv::Point2f middle((state.FrameHeight - 1) / 2.0f, (state.FrameWidth - 1) / 2.0f);
+  const cv::Point2f middle(static_cast<float>(state.FrameHeight - 1) / 2.0f,
+                           static_cast<float>(state.FrameWidth - 1) / 2.0f);
   cv::Mat turned;
   cv::warpAffine(view, turned, cv::getRotationMatrix2D(middle, degrees, scale), view.size(),
                  cv::INTER_LANCZOS4, cv::BORDER_REPLICATE);
@@ -328,7 +329,7 @@ int main(int argc, char* argv[]) {
       std::sort(offsets.begin(), offsets.end());
       std::sort(truths.begin(), truths.end());
       auto at = [](const std::vector<double>& v, double share) {
-        return v.empty() ? 0.0 : v[static_cast<std::size_t>(share * (v.size() - 1))];
+        return v.empty() ? 0.0 : v[static_cast<std::size_t>(share * static_cast<double>(v.size() - 1))];
       };
       std::printf("| %s | %zu | %d | %.1f .. %.1f | %.1f .. %.1f | %.1f .. %.1f |\n", scene.name,
                   consistent.pairs.size(), wrong, at(offsets, 0.01), at(offsets, 0.99), at(truths, 0.01),

@@ -124,6 +124,7 @@ OffsetEstimate AreaOf(const ConsistentMatches& consistent, const cv::Mat& leftGr
   const std::vector<PointPair>& pairs = consistent.pairs;
   estimate.matches = static_cast<int>(pairs.size());
   std::vector<double> across;
+  across.reserve(pairs.size());
   for (const PointPair& m : pairs) across.push_back(m.OffsetX());
   std::sort(across.begin(), across.end());
   double low = Share(across, tuning.lowShare);
@@ -189,7 +190,8 @@ OffsetEstimate AreaOf(const ConsistentMatches& consistent, const cv::Mat& leftGr
                       " точек. Предложена самая широкая допустимая область вокруг основной массы " +
                       "совпадений: дальнее смещение " + OffsetText({farX, farY}) + ", ближнее " +
                       OffsetText({nearX, nearY}) + ", в неё попадают " +
-                      std::to_string(static_cast<int>(std::lround(100.0 * bestCount / across.size()))) +
+                      std::to_string(static_cast<int>(std::lround(100.0 * static_cast<double>(bestCount) /
+                                                                  static_cast<double>(across.size())))) +
                       " % из " + std::to_string(estimate.matches) + " совпадений.";
   }
   estimate.found = true;

@@ -204,8 +204,7 @@ ConsistentMatches ConsistentPairs(const cv::Mat& leftGrey, const cv::Mat& rightG
   const Features left = leftLater.get();
   OffsetTuning rowsOnly = tuning;
   rowsOnly.neighbourCheck = false;
-  const ConsistentMatches first =
-      KeepConsistent(MatchStrongest(left, right, factor, tuning), factor, rowsOnly);
+  ConsistentMatches first = KeepConsistent(MatchStrongest(left, right, factor, tuning), factor, rowsOnly);
   if (static_cast<int>(first.pairs.size()) < tuning.minMatches) return first;
   // The offsets may reach past what the strongest features show, by as
   // much again as they spread: the nearest things are the most foreshortened

@@ -36,7 +36,7 @@ double Lattice(long long ix, long long iy, std::uint32_t seed) {
 double Smooth(double x, double y, double cell, std::uint32_t seed) {
   const double fx = x / cell, fy = y / cell;
   const long long ix = static_cast<long long>(std::floor(fx)), iy = static_cast<long long>(std::floor(fy));
-  const double tx = fx - ix, ty = fy - iy;
+  const double tx = fx - static_cast<double>(ix), ty = fy - static_cast<double>(iy);
   const double sx = tx * tx * (3 - 2 * tx), sy = ty * ty * (3 - 2 * ty);
   const double bottom = Lattice(ix, iy, seed) * (1 - sx) + Lattice(ix + 1, iy, seed) * sx;
   const double top = Lattice(ix, iy + 1, seed) * (1 - sx) + Lattice(ix + 1, iy + 1, seed) * sx;
