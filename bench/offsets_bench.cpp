@@ -8,7 +8,7 @@
 //
 // Options (for measuring the choices): --kind orb|akaze|sift, --side N,
 // --features N, --margin PIXELS SHARE, --shares LOW HIGH, --no-neighbours,
-// --only plain|shift|turn|time.
+// --only plain|shift|turn|time|matches|steps, --notices.
 
 #include <algorithm>
 #include <chrono>
@@ -166,6 +166,7 @@ void TurnLeft(zorn::WorkingState& state, double degrees, double scale) {
 struct Options {
   zorn::OffsetTuning tuning;
   std::string only;
+  bool notices = false;  // what alignment says it found
   fs::path root = ZORN_STEREO_DIR;
 };
 
@@ -202,6 +203,8 @@ Options Parse(int argc, char* argv[]) {
       options.tuning.denseReach = std::stod(next());
     } else if (arg == "--no-neighbours") {
       options.tuning.neighbourCheck = false;
+    } else if (arg == "--notices") {
+      options.notices = true;
     } else if (arg == "--only") {
       options.only = next();
     } else {
@@ -386,6 +389,7 @@ int main(int argc, char* argv[]) {
         Restore(state, original);
         TurnLeft(state, turn.degrees, turn.scale);
         const zorn::OffsetEstimate estimate = zorn::AlignAndEstimate(state, tuning);
+        if (options.notices) std::printf("%s\n", estimate.notice.c_str());
         const double automatic =
             estimate.found ? BadShare(state, estimate.farOffset, estimate.nearOffset, truth, 0) : -1.0;
         // The same suggested area on the aligned pair: what the resampling
