@@ -159,8 +159,8 @@ OffsetEstimate AreaOf(const ConsistentMatches& consistent, const cv::Mat& leftGr
     }
   }
   const double margin = tuning.marginPixels + tuning.marginShare * (high - low);
-  int farX = static_cast<int>(std::floor(low - margin));
-  int nearX = static_cast<int>(std::ceil(high + margin));
+  int farX = static_cast<int>(std::lround(low - margin));
+  int nearX = static_cast<int>(std::lround(high + margin));
   if (rise > kLongestSearch) {
     estimate.notice = "Смещения не найдены: вертикальные смещения совпадений расходятся на " +
                       std::to_string(rise) + " точек, больше допустимой длины поиска " +

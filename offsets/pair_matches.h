@@ -31,15 +31,16 @@ struct OffsetTuning {
   double lowShare = 0.01;
   double highShare = 0.99;
   // The ends are widened by marginPixels + marginShare * (their distance),
-  // then rounded outward.  Measured on the eight real pairs whose range
-  // fits one search (bench/offsets_bench, bad pixels of the fast engine
-  // against the suggested offsets): with 0 % every pair is within +0.0 pp,
-  // with 3 % within +0.33 pp, with 6 % sawtooth loses 1.78 pp and with 10 %
-  // tsukuba, sawtooth and reindeer lose 1 to 1.8 pp; 1 pixel costs sawtooth
-  // 1.78 pp as well.  On short ranges every extra candidate is a chance to
-  // go wrong, so the margin is small; 3 % rather than none because the
-  // nearest things are the least often matched, and on the two large
-  // pairs it takes the near end 3 to 4 pixels closer to the truth.
+  // then rounded to the nearest whole offset: a pixel half a step beyond
+  // an end is still matched within the one pixel a depth may be off.
+  // Measured on the eight real pairs whose range fits one search
+  // (bench/offsets_bench, bad pixels of the fast engine against the
+  // suggested offsets, worst pair): 0 % +0.31 pp, 3 % +0.33 pp, 6 % +0.55
+  // pp, 10 % +1.78 pp (sawtooth), 1 pixel +0.56 pp.  On short ranges every
+  // extra candidate is a chance to go wrong, so the margin is small; 3 %
+  // rather than none because the nearest things are the least often
+  // matched, and on the two large pairs it takes the near end 3 to 4
+  // pixels closer to the truth at no cost on the others.
   double marginPixels = 0.0;
   double marginShare = 0.03;
   int minMatches = 12;
