@@ -83,6 +83,23 @@ bool LoadFrame(zorn::WorkingState& state, const fs::path& path, zorn::Side side)
   return true;
 }
 
+// The far offset of the longest allowed area that holds the true offsets
+// of the most visible pixels.
+int BestAllowedStart(const Truth& truth) {
+  std::vector<long> count(256, 0);
+  for (std::size_t i = 0; i < truth.mask.size(); ++i)
+    if (truth.mask[i] == 255)
+      ++count[static_cast<std::size_t>(std::lround(truth.disparity[i] / truth.scale))];
+  int best = 0;
+  long bestCount = -1;
+  for (int start = 0; start + zorn::kLongestSearch < 256; ++start) {
+    long inside = 0;
+    for (int d = start; d <= start + zorn::kLongestSearch; ++d) inside += count[static_cast<std::size_t>(d)];
+    if (inside > bestCount) bestCount = inside, best = start;
+  }
+  return best;
+}
+
 // Bad share in per cent, or a negative number when the area is refused.
 double BadShare(zorn::WorkingState& state, Offset far, Offset near, const Truth& truth, int trueY) {
   state.FarX = far.x, state.FarY = far.y, state.NearX = near.x, state.NearY = near.y;
@@ -249,6 +266,9 @@ int main(int argc, char* argv[]) {
   zorn::WorkingState state;
 
   if (wanted("plain")) {
+    // Where the suggested area is longer than the longest search, the
+    // reference is the longest allowed area that holds the most visible
+    // pixels' true offsets.
     std::printf(
         "| scene | true range | suggested | automatic | matches | bad, suggested | bad, automatic | "
         "difference |\n|---|---|---|---|---|---|---|---|\n");
@@ -259,11 +279,14 @@ int main(int argc, char* argv[]) {
         continue;
       const Truth truth = ReadTruth(dir, scene.scale);
       const zorn::OffsetEstimate estimate = zorn::EstimateOffsets(state, tuning);
-      const double suggested = BadShare(state, {scene.farX, 0}, {scene.nearX, 0}, truth, 0);
+      Offset far{scene.farX, 0}, near{scene.nearX, 0};
+      const bool tooLong = near.x - far.x > zorn::kLongestSearch;
+      if (tooLong) far.x = BestAllowedStart(truth), near.x = far.x + zorn::kLongestSearch;
+      const double suggested = BadShare(state, far, near, truth, 0);
       const double automatic =
           estimate.found ? BadShare(state, estimate.farOffset, estimate.nearOffset, truth, 0) : -1.0;
-      std::printf("| %s | %.2f .. %.2f | %s | %s%s | %d | %s | %s | %s |\n", scene.name, truth.low,
-                  truth.high, Area({scene.farX, 0}, {scene.nearX, 0}).c_str(),
+      std::printf("| %s | %.2f .. %.2f | %s%s | %s%s | %d | %s | %s | %s |\n", scene.name, truth.low,
+                  truth.high, Area(far, near).c_str(), tooLong ? " (longest allowed)" : "",
                   estimate.found ? Area(estimate.farOffset, estimate.nearOffset).c_str() : "none",
                   estimate.clipped ? " (narrowed)" : "", estimate.matches, Share(suggested).c_str(),
                   Share(automatic).c_str(),
