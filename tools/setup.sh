@@ -8,7 +8,7 @@ BUILD="${ZORN_BUILD_DIR:-$ROOT/build}"
 
 PACKAGES=(cmake g++ ninja-build pkg-config python3
   qt6-base-dev libxkbcommon-dev qt6-translations-l10n locales-all qt6-image-formats-plugins libqt6svg6
-  libgtest-dev libgmock-dev libbenchmark-dev libhwy-dev libtbb-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libhwy-dev libtbb-dev libopencv-dev
   xvfb xdotool imagemagick x11-utils
   clang-14 libclang-rt-14-dev clang-format-14 clang-tidy-14
   slurm-wlm munge time

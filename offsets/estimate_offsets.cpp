@@ -1,0 +1,340 @@
+#include "offsets/estimate_offsets.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include <opencv2/calib3d.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "files/picture_file.h"
+#include "offsets/pair_matches.h"
+#include "search/depth_search.h"
+
+namespace zorn {
+namespace {
+
+// Below this a frame holds no feature that its neighbourhood describes.
+constexpr int kMinSide = 16;
+// A vertical offset that changes by more than this across the frame costs
+// a search extra rows; alignment removes it.
+constexpr double kAlignAbove = 1.0;
+// Close enough after alignment: a quarter pixel across the frame.
+constexpr double kAlignedWithin = 0.25;
+
+std::string Number(double value, int decimals) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  std::string result = text;
+  std::replace(result.begin(), result.end(), '.', ',');
+  return result;
+}
+
+std::string OffsetText(Offset offset) {
+  char text[32];
+  std::snprintf(text, sizeof text, "(%d, %d)", offset.x, offset.y);
+  return text;
+}
+
+double Share(const std::vector<double>& sorted, double share) {
+  const double at = share * static_cast<double>(sorted.size() - 1);
+  const std::size_t below = static_cast<std::size_t>(at);
+  if (below + 1 >= sorted.size()) return sorted.back();
+  return sorted[below] + (at - static_cast<double>(below)) * (sorted[below + 1] - sorted[below]);
+}
+
+MatchPoint Aim(const PointPair& m, int width, int height) {
+  auto column = [&](float x) { return std::clamp(static_cast<int>(std::lround(x)), 0, width - 1) + 1; };
+  auto row = [&](float y) { return std::clamp(static_cast<int>(std::lround(y)), 0, height - 1) + 1; };
+  return {column(m.leftX), row(m.leftY), column(m.rightX), row(m.rightY)};
+}
+
+// The match whose horizontal offset lies nearest the given one, among those
+// that sit on their rows within half a pixel when there are any: the
+// crosshairs should mark a feature the user can see is the same.
+const PointPair& Nearest(const ConsistentMatches& consistent, double offsetX) {
+  const PointPair* best = nullptr;
+  auto score = [&](const PointPair& m) {
+    const double off = std::fabs(m.OffsetY() - consistent.model.OffsetY(m.leftX, m.leftY));
+    return std::fabs(m.OffsetX() - offsetX) + (off > 0.5 ? 1e6 : 0.0);
+  };
+  for (const PointPair& m : consistent.pairs)
+    if (!best || score(m) < score(*best)) best = &m;
+  return *best;
+}
+
+std::string TooFew(int matches, int needed) {
+  return "Смещения не найдены: согласованных совпадений " + std::to_string(matches) + ", нужно не меньше " +
+         std::to_string(needed) +
+         ". Похоже, кадры показывают разные сцены или на них слишком мало различимых деталей.";
+}
+
+// The horizontal offsets that block matching finds over most of the
+// picture, between lowX and highX, for a pair whose rows differ by one
+// vertical offset.  Features gather where the picture is busiest; a wall
+// without corners, or the near leaves that look different from either side,
+// have few, and yet many pixels.  Returns false when the copies are too
+// small for the blocks or nothing is found.
+bool DenseSpread(const cv::Mat& leftGrey, const cv::Mat& rightGrey, int width, int height, double offsetY,
+                 double lowX, double highX, const OffsetTuning& tuning, double& low, double& high) {
+  const double factor = std::min(1.0, static_cast<double>(tuning.denseSide) / std::max(width, height));
+  const cv::Size size(std::max(1, static_cast<int>(std::lround(height * factor))),
+                      std::max(1, static_cast<int>(std::lround(width * factor))));
+  const int first = static_cast<int>(std::floor(lowX * factor));
+  const int count = (static_cast<int>(std::ceil(highX * factor)) - first + 16) / 16 * 16;
+  constexpr int kBlock = 9;
+  if (size.height < count + kBlock + 2 || size.width < 3 * kBlock) return false;
+  // Rows of frame pixels, the left one moved by the vertical offset so that
+  // the rows pair up.
+  cv::Mat greyLeft, greyRight, shifted;
+  cv::transpose(leftGrey, greyLeft);
+  cv::transpose(rightGrey, greyRight);
+  cv::resize(greyLeft, greyLeft, cv::Size(size.height, size.width), 0, 0, cv::INTER_AREA);
+  cv::resize(greyRight, greyRight, cv::Size(size.height, size.width), 0, 0, cv::INTER_AREA);
+  const cv::Matx23d move(1, 0, 0, 0, 1, -offsetY * factor);
+  cv::warpAffine(greyLeft, shifted, move, greyLeft.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+  const cv::Ptr<cv::StereoBM> matcher = cv::StereoBM::create(count, kBlock);
+  matcher->setMinDisparity(first);
+  matcher->setUniquenessRatio(15);
+  matcher->setDisp12MaxDiff(1);
+  matcher->setSpeckleWindowSize(50);
+  matcher->setSpeckleRange(2);
+  cv::Mat disparity;
+  matcher->compute(shifted, greyRight, disparity);
+  std::vector<double> found;
+  const int invalid = (first - 1) * 16;
+  for (int r = 0; r < disparity.rows; ++r)
+    for (int c = 0; c < disparity.cols; ++c) {
+      const int d = disparity.at<std::int16_t>(r, c);
+      // The first and last candidates are where a block that fits nothing lands.
+      if (d <= invalid || d <= first * 16 || d >= (first + count - 1) * 16) continue;
+      found.push_back(d / 16.0 / factor);
+    }
+  if (found.size() < 100) return false;
+  std::sort(found.begin(), found.end());
+  low = Share(found, tuning.denseShare);
+  high = Share(found, 1.0 - tuning.denseShare);
+  return true;
+}
+
+// Turns the consistent matches into the rectangle of offsets.
+OffsetEstimate AreaOf(const ConsistentMatches& consistent, const cv::Mat& leftGrey, const cv::Mat& rightGrey,
+                      int width, int height, const OffsetTuning& tuning) {
+  OffsetEstimate estimate;
+  const std::vector<PointPair>& pairs = consistent.pairs;
+  estimate.matches = static_cast<int>(pairs.size());
+  std::vector<double> across;
+  across.reserve(pairs.size());
+  for (const PointPair& m : pairs) across.push_back(m.OffsetX());
+  std::sort(across.begin(), across.end());
+  double low = Share(across, tuning.lowShare);
+  double high = Share(across, tuning.highShare);
+
+  // The rows come from the model rather than from each match: the model
+  // averages the matches' own half-pixel noise away, so frames without a
+  // vertical difference get one row, not three.
+  double lowY = 1e9, highY = -1e9, meanX = 0, meanY = 0, covariance = 0;
+  for (const PointPair& m : pairs) {
+    const double y = consistent.model.OffsetY(m.leftX, m.leftY);
+    lowY = std::min(lowY, y), highY = std::max(highY, y);
+    meanX += m.OffsetX(), meanY += y;
+  }
+  meanX /= static_cast<double>(pairs.size());
+  meanY /= static_cast<double>(pairs.size());
+  for (const PointPair& m : pairs)
+    covariance += (m.OffsetX() - meanX) * (consistent.model.OffsetY(m.leftX, m.leftY) - meanY);
+  const int bottomY = static_cast<int>(std::lround(lowY));
+  const int topY = static_cast<int>(std::lround(highY));
+  // The far corner takes the rows that go with the far matches.
+  const int farY = covariance < 0 ? topY : bottomY;
+  const int nearY = covariance < 0 ? bottomY : topY;
+  const int rise = topY - bottomY;
+  if (tuning.dense && rise == 0) {
+    const double reach = std::max(8.0, tuning.denseReach * (high - low));
+    double denseLow = 0, denseHigh = 0;
+    if (DenseSpread(leftGrey, rightGrey, width, height, bottomY, low - reach, high + reach, tuning, denseLow,
+                    denseHigh)) {
+      low = std::min(low, denseLow);
+      high = std::max(high, denseHigh);
+    }
+  }
+  const double margin = tuning.marginPixels + tuning.marginShare * (high - low);
+  int farX = static_cast<int>(std::lround(low - margin));
+  int nearX = static_cast<int>(std::lround(high + margin));
+  if (rise > kLongestSearch) {
+    estimate.notice = "Смещения не найдены: вертикальные смещения совпадений расходятся на " +
+                      std::to_string(rise) + " точек, больше допустимой длины поиска " +
+                      std::to_string(kLongestSearch) + " (совпадений " + std::to_string(estimate.matches) +
+                      "). Включите выравнивание кадров.";
+    return estimate;
+  }
+
+  if (Distance(nearX - farX, rise) > kLongestSearch) {
+    // The longest run of columns that keeps the length within the limit,
+    // put where it holds the most matches.
+    int run = 0;
+    while (Distance(run + 1, rise) <= kLongestSearch) ++run;
+    std::size_t bestStart = 0, bestCount = 0;
+    for (std::size_t start = 0, end = 0; start < across.size(); ++start) {
+      while (end < across.size() && across[end] <= across[start] + run) ++end;
+      if (end - start > bestCount) bestCount = end - start, bestStart = start;
+    }
+    const double first = across[bestStart], last = across[bestStart + bestCount - 1];
+    // What is left over is shared out evenly on both sides of the run.
+    farX = static_cast<int>(std::floor(first - (run - (last - first)) / 2.0));
+    nearX = farX + run;
+    estimate.clipped = true;
+    estimate.notice = "Совпадения разбросаны по горизонтали от " + std::to_string(static_cast<int>(low)) +
+                      " до " + std::to_string(static_cast<int>(std::ceil(high))) +
+                      " точек: поиск по ним длиннее допустимых " + std::to_string(kLongestSearch) +
+                      " точек. Предложена самая широкая допустимая область вокруг основной массы " +
+                      "совпадений: дальнее смещение " + OffsetText({farX, farY}) + ", ближнее " +
+                      OffsetText({nearX, nearY}) + ", в неё попадают " +
+                      std::to_string(static_cast<int>(std::lround(100.0 * static_cast<double>(bestCount) /
+                                                                  static_cast<double>(across.size())))) +
+                      " % из " + std::to_string(estimate.matches) + " совпадений.";
+  }
+  estimate.found = true;
+  estimate.farOffset = {farX, farY};
+  estimate.nearOffset = {nearX, nearY};
+  estimate.farMatch = Aim(Nearest(consistent, std::max(low, static_cast<double>(farX))), width, height);
+  estimate.nearMatch = Aim(Nearest(consistent, std::min(high, static_cast<double>(nearX))), width, height);
+  if (!estimate.clipped)
+    estimate.notice = "Смещения найдены по " + std::to_string(estimate.matches) +
+                      " согласованным совпадениям: дальнее " + OffsetText(estimate.farOffset) + ", ближнее " +
+                      OffsetText(estimate.nearOffset) + ".";
+  return estimate;
+}
+
+// Why the frames cannot be matched at all, or nothing.
+std::string Unmatchable(const WorkingState& state) {
+  if (state.LeftSize != state.RightSize)
+    return "Смещения не найдены: левый кадр " + SizeText(state.LeftSize.width, state.LeftSize.height) +
+           ", правый " + SizeText(state.RightSize.width, state.RightSize.height) +
+           " — размеры разные (совпадений 0).";
+  if (state.RightSize != FrameExtent{state.FrameWidth, state.FrameHeight})
+    return "Смещения не найдены: кадры " + SizeText(state.RightSize.width, state.RightSize.height) +
+           " не совпадают с размером кадра " + SizeText(state.FrameWidth, state.FrameHeight) +
+           " (совпадений 0).";
+  if (state.FrameWidth < kMinSide || state.FrameHeight < kMinSide)
+    return "Смещения не найдены: кадр " + SizeText(state.FrameWidth, state.FrameHeight) +
+           " слишком мал для поиска совпадений (совпадений 0).";
+  return {};
+}
+
+OffsetEstimate Refused(const std::string& why) {
+  OffsetEstimate estimate;
+  estimate.notice = why;
+  return estimate;
+}
+
+// How much the vertical offset that the model gives changes across the frame.
+double VerticalSpread(const RowModel& model, int width, int height) {
+  double lowest = 1e9, highest = -1e9;
+  for (double x : {0.0, width - 1.0})
+    for (double y : {0.0, height - 1.0}) {
+      lowest = std::min(lowest, model.OffsetY(x, y));
+      highest = std::max(highest, model.OffsetY(x, y));
+    }
+  return highest - lowest;
+}
+
+// The left frame turned and scaled so that every point lands on its row of
+// the right frame: the row model gives that map's second row, and a turn
+// with a scale has no other choice for its first.  The middle column stays
+// where it was, so the horizontal offsets keep their size.  In the view the
+// columns are frame rows (y) and the rows frame columns (x).
+cv::Matx33d Levelling(const RowModel& model, int width, int height) {
+  const double a = model.q, b = model.p;
+  const double middleX = (width - 1) / 2.0, middleY = (height - 1) / 2.0;
+  const double shiftX = middleX - (a * middleX - b * middleY);
+  return {a, b, model.r, -b, a, shiftX, 0, 0, 1};
+}
+
+cv::Mat Warped(const cv::Mat& columns, const cv::Matx33d& map, const OffsetTuning& tuning) {
+  cv::Mat warped;
+  // Repeated edge pixels rather than black: a black edge is a strong
+  // feature that the right frame does not have.
+  cv::warpAffine(columns, warped, cv::Mat(map).rowRange(0, 2), columns.size(), tuning.interpolation,
+                 cv::BORDER_REPLICATE);
+  // Cubic weights overshoot at sharp edges; the frame holds bytes.
+  cv::max(warped, cv::Scalar::all(0), warped);
+  cv::min(warped, cv::Scalar::all(255), warped);
+  return warped;
+}
+
+double WorkingFactor(int width, int height, const OffsetTuning& tuning) {
+  return std::min(1.0, static_cast<double>(tuning.workingSide) / std::max(width, height));
+}
+
+}  // namespace
+
+PairEstimate EstimateOnColumns(const cv::Mat& left, const cv::Mat& right, int width, int height,
+                               const OffsetTuning& tuning) {
+  PairEstimate result;
+  const double factor = WorkingFactor(width, height, tuning);
+  const cv::Mat leftGrey = GreyColumns(left, factor), rightGrey = GreyColumns(right, factor);
+  const ConsistentMatches consistent = ConsistentPairs(leftGrey, rightGrey, factor, tuning);
+  result.model = consistent.model;
+  const int count = static_cast<int>(consistent.pairs.size());
+  if (count < tuning.minMatches) {
+    result.estimate.matches = count;
+    result.estimate.notice = TooFew(count, tuning.minMatches);
+    return result;
+  }
+  result.estimate = AreaOf(consistent, leftGrey, rightGrey, width, height, tuning);
+  return result;
+}
+
+OffsetEstimate EstimateOffsets(const WorkingState& state, const OffsetTuning& tuning) {
+  if (std::string why = Unmatchable(state); !why.empty()) return Refused(why);
+  return EstimateOnColumns(FrameColumns(state.LeftFrame.get(), state.FrameWidth, state.FrameHeight),
+                           FrameColumns(state.RightFrame.get(), state.FrameWidth, state.FrameHeight),
+                           state.FrameWidth, state.FrameHeight, tuning)
+      .estimate;
+}
+
+OffsetEstimate EstimateOffsets(const WorkingState& state) { return EstimateOffsets(state, OffsetTuning{}); }
+
+OffsetEstimate AlignAndEstimate(WorkingState& state, const OffsetTuning& tuning) {
+  if (std::string why = Unmatchable(state); !why.empty()) return Refused(why);
+  const int width = state.FrameWidth, height = state.FrameHeight;
+  cv::Mat left = FrameColumns(state.LeftFrame.get(), width, height);
+  const cv::Mat right = FrameColumns(state.RightFrame.get(), width, height);
+  PairEstimate first = EstimateOnColumns(left, right, width, height, tuning);
+  if (first.estimate.matches < tuning.minMatches) return first.estimate;
+  if (VerticalSpread(first.model, width, height) <= kAlignAbove) {
+    first.estimate.notice =
+        "Кадры не повёрнуты друг относительно друга, выравнивание не понадобилось. " + first.estimate.notice;
+    return first.estimate;
+  }
+
+  // A second round corrects what the first one's matches, taken on the
+  // turned frame, got slightly wrong; both are applied to the frame as
+  // loaded, so that it is resampled once.
+  cv::Matx33d total = cv::Matx33d::eye();
+  RowModel model = first.model;
+  cv::Mat warped;
+  PairEstimate aligned;
+  for (int round = 0; round < tuning.alignRounds; ++round) {
+    total = Levelling(model, width, height) * total;
+    warped = Warped(left, total, tuning);
+    aligned = EstimateOnColumns(warped, right, width, height, tuning);
+    if (!aligned.estimate.found) return aligned.estimate;
+    if (VerticalSpread(aligned.model, width, height) <= kAlignedWithin) break;
+    model = aligned.model;
+  }
+  warped.copyTo(left);
+  // The turn and scale of the left frame against the right one.
+  const double a = total(0, 0), b = total(0, 1);
+  const double degrees = -std::atan2(b, a) * 180.0 / CV_PI;
+  const double scale = 1.0 / std::hypot(a, b);
+  aligned.estimate.aligned = true;
+  aligned.estimate.notice = "Левый кадр выровнен по правому: он был повёрнут на " + Number(degrees, 2) +
+                            "° и масштабирован в " + Number(scale, 3) + " раза. " + aligned.estimate.notice;
+  return aligned.estimate;
+}
+
+OffsetEstimate AlignAndEstimate(WorkingState& state) { return AlignAndEstimate(state, OffsetTuning{}); }
+
+}  // namespace zorn
