@@ -1,0 +1,40 @@
+#pragma once
+// A frame turned into the rows the cost kernel reads: census bits of its
+// grey picture and the colour planes of the defined pixel cost, row-major,
+// rows counted from the bottom as the frames' are.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "state/working_state.h"
+
+namespace zorn::refine {
+
+class FramePlanes {
+ public:
+  // `left` picks the left frame, else the right one.
+  FramePlanes(const WorkingState& state, bool left, int threads);
+
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  const std::uint16_t* Census(int plane, int y) const { return census_.data() + Start(plane, y); }
+  const std::int16_t* Colour(int plane, int y) const { return colour_.data() + Start(plane, y); }
+  // Grey of one pixel, which the adaptive large-jump penalty follows.
+  int Grey(int x, int y) const { return grey_[static_cast<std::size_t>(y) * width_ + x]; }
+
+ private:
+  std::size_t Start(int plane, int y) const {
+    return (static_cast<std::size_t>(plane) * height_ + y) * stride_ + kMarginElements;
+  }
+  static constexpr int kMarginElements = 32;
+
+  int width_;
+  int height_;
+  std::size_t stride_;
+  std::vector<std::uint16_t> census_;  // [plane][y][margin + x]
+  std::vector<std::int16_t> colour_;   // [plane][y][margin + x]
+  std::vector<std::int16_t> grey_;     // [y][x]
+};
+
+}  // namespace zorn::refine

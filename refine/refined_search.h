@@ -1,0 +1,37 @@
+#pragma once
+// The refined depth search: the same area of offsets as the defined search,
+// chosen by semi-global matching over census and colour costs, checked from
+// the left view, filled from the background and fitted to fractions of a
+// pixel.  Opt-in; its depths use the defined unit, so every file and view
+// takes them unchanged.
+
+#include <vector>
+
+#include "search/depth_search.h"
+#include "state/working_state.h"
+
+namespace zorn {
+
+// What the refined search weighs; the defaults are the ones measured best on
+// the real pairs (bench/refine_quality.cpp).
+struct RefineParams {
+  int censusWeight = 4;   // per differing census bit (9 x 7 window, 62 bits)
+  int colourCap = 40;     // the defined pixel cost counts up to this much
+  int p1 = 24;            // a neighbouring offset between neighbouring pixels
+  int p2 = 240;           // any larger jump
+  int p2Gamma = 32;       // the large jump costs p2 * g / (g + grey step); 0 keeps p2
+  bool checkLeft = true;  // left-right consistency, failures filled from the background
+  bool median = true;     // 3 x 3 median of the fitted offsets
+  int warmupRows = 24;    // rows a thread's share starts below its first searched row
+};
+
+// Searches rows FirstRow() .. LastRow() of the plan as SearchRows does: pump
+// (when given) before each row in increasing order, CancelRequested set
+// meanwhile stops before the next row, every row counted in the result is
+// stored with its live grey pixels.  `offsetX`, when given, receives the
+// fitted horizontal offset of every right-frame pixel, W x H, top row first,
+// +inf where no row was searched.
+int RefineRows(WorkingState& state, const SearchPlan& plan, int threads, const SearchPump& pump = {},
+               std::vector<float>* offsetX = nullptr, const RefineParams& params = {});
+
+}  // namespace zorn
