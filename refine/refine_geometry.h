@@ -37,9 +37,7 @@ struct Geometry {
     std::fill(padding.begin() + 1, padding.begin() + 1 + countX, 0);
   }
 
-  Offset OffsetOf(int entry) const {
-    return {minX + entry % layerStride - 1, minY + entry / layerStride};
-  }
+  Offset OffsetOf(int entry) const { return {minX + entry % layerStride - 1, minY + entry / layerStride}; }
 };
 
 }  // namespace zorn::refine

@@ -43,7 +43,8 @@ void CostLayerImpl(const CostLayerInput& in, std::uint16_t* cost, std::size_t pi
       }
       auto hamming = hn::Zero(du);
       for (int k = 0; k < 4; ++k)
-        hamming = hn::Add(hamming, hn::PopulationCount(hn::Xor(census[k], hn::LoadU(du, in.leftCensus[k] + base))));
+        hamming =
+            hn::Add(hamming, hn::PopulationCount(hn::Xor(census[k], hn::LoadU(du, in.leftCensus[k] + base))));
       auto diff = hn::Abs(hn::Sub(colour[0], hn::LoadU(di, in.leftColour[0] + base)));
       for (int k = 1; k < 3; ++k)
         diff = hn::Add(diff, hn::Abs(hn::Sub(colour[k], hn::LoadU(di, in.leftColour[k] + base))));
@@ -56,7 +57,7 @@ void CostLayerImpl(const CostLayerInput& in, std::uint16_t* cost, std::size_t pi
   }
 }
 
-int PathStepImpl(const PathStepInput& in) {
+HWY_INLINE int PathStepOne(const PathStepInput& in) {
   const DU du;
   const int lanes = static_cast<int>(hn::Lanes(du));
   const int stride = in.layerStride;
@@ -93,8 +94,7 @@ int PathStepImpl(const PathStepInput& in) {
         near = hn::Min(near, hn::Min(hn::LoadU(du, prev + o - 1),
                                      hn::Min(hn::LoadU(du, prev + o), hn::LoadU(du, prev + o + 1))));
       }
-      const auto jump =
-          hn::Min(hn::Min(hn::LoadU(du, prev + at), hn::SaturatedAdd(near, p1)), far);
+      const auto jump = hn::Min(hn::Min(hn::LoadU(du, prev + at), hn::SaturatedAdd(near, p1)), far);
       const auto step = hn::SaturatedAdd(hn::LoadU(du, in.cost + at), hn::Sub(jump, minPrev));
       const auto value = hn::Or(step, hn::LoadU(du, in.padding + p));
       hn::StoreU(value, du, in.current + at);
@@ -106,33 +106,48 @@ int PathStepImpl(const PathStepInput& in) {
   return hn::GetLane(hn::MinOfLanes(du, least));
 }
 
-void LeftKeysImpl(const std::uint16_t* sum, int layerStride, int layers, int x, std::uint32_t* keys) {
+#include "refine/path_walk-inl.h"
+
+void PathRowImpl(const PathRowInput& in) {
+  WalkPath(in, [](const PathStepInput& step) { return PathStepOne(step); });
+}
+
+void LeftKeysImpl(const std::uint16_t* sum, std::size_t entries, int width, int layerStride, int layers,
+                  std::uint32_t* keys) {
   const hn::ScalableTag<std::uint32_t> d32;
   const hn::Rebind<std::uint16_t, decltype(d32)> d16;
   const int lanes = static_cast<int>(hn::Lanes(d32));
   const auto iota = hn::Iota(d32, 0);
   // Layer strides are multiples of the 16-bit lanes, so of these too.
-  for (int layer = 0; layer < layers; ++layer)
-    for (int p = 0; p < layerStride; p += lanes) {
-      const auto cost = hn::PromoteTo(d32, hn::LoadU(d16, sum + layer * layerStride + p));
-      const auto key = hn::Or(hn::ShiftLeft<16>(cost), hn::Add(iota, hn::Set(d32, static_cast<std::uint32_t>(p))));
-      std::uint32_t* at = keys + x + p;
-      hn::StoreU(hn::Min(hn::LoadU(d32, at), key), d32, at);
-    }
+  for (int x = 0; x < width; ++x)
+    for (int layer = 0; layer < layers; ++layer)
+      for (int p = 0; p < layerStride; p += lanes) {
+        const auto cost = hn::PromoteTo(d32, hn::LoadU(d16, sum + x * entries + layer * layerStride + p));
+        const auto key =
+            hn::Or(hn::ShiftLeft<16>(cost), hn::Add(iota, hn::Set(d32, static_cast<std::uint32_t>(p))));
+        std::uint32_t* at = keys + x + p;
+        hn::StoreU(hn::Min(hn::LoadU(d32, at), key), d32, at);
+      }
 }
 
-int BestEntryImpl(const std::uint16_t* sum, int entries) {
+void BestEntriesImpl(const std::uint16_t* sum, std::size_t entries, int width, std::int32_t* best) {
   const DU du;
-  const int lanes = static_cast<int>(hn::Lanes(du));
+  const std::size_t lanes = hn::Lanes(du);
   // Entries come in whole layers, so in whole vectors.
-  auto least = hn::Set(du, kUnreachable);
-  for (int e = 0; e < entries; e += lanes) least = hn::Min(least, hn::LoadU(du, sum + e));
-  const auto target = hn::MinOfLanes(du, least);
-  for (int e = 0; e < entries; e += lanes) {
-    const intptr_t lane = hn::FindFirstTrue(du, hn::Eq(hn::LoadU(du, sum + e), target));
-    if (lane >= 0) return e + static_cast<int>(lane);
+  for (int x = 0; x < width; ++x) {
+    const std::uint16_t* cost = sum + x * entries;
+    auto least = hn::Set(du, kUnreachable);
+    for (std::size_t e = 0; e < entries; e += lanes) least = hn::Min(least, hn::LoadU(du, cost + e));
+    const auto target = hn::MinOfLanes(du, least);
+    best[x] = 0;
+    for (std::size_t e = 0; e < entries; e += lanes) {
+      const intptr_t lane = hn::FindFirstTrue(du, hn::Eq(hn::LoadU(du, cost + e), target));
+      if (lane >= 0) {
+        best[x] = static_cast<std::int32_t>(e + static_cast<std::size_t>(lane));
+        break;
+      }
+    }
   }
-  return 0;
 }
 
 void CensusRowImpl(const std::int16_t* const* greyRows, int width, std::uint16_t* const* planes) {
@@ -174,20 +189,23 @@ namespace zorn::refine {
 
 HWY_EXPORT(LanesImpl);
 HWY_EXPORT(CostLayerImpl);
-HWY_EXPORT(PathStepImpl);
+HWY_EXPORT(PathRowImpl);
 HWY_EXPORT(LeftKeysImpl);
-HWY_EXPORT(BestEntryImpl);
+HWY_EXPORT(BestEntriesImpl);
 HWY_EXPORT(CensusRowImpl);
 
 int KernelLanes() { return HWY_DYNAMIC_DISPATCH(LanesImpl)(); }
 void CostLayer(const CostLayerInput& in, std::uint16_t* cost, std::size_t pixelStride) {
   HWY_DYNAMIC_DISPATCH(CostLayerImpl)(in, cost, pixelStride);
 }
-int PathStep(const PathStepInput& in) { return HWY_DYNAMIC_DISPATCH(PathStepImpl)(in); }
-void LeftKeys(const std::uint16_t* sum, int layerStride, int layers, int x, std::uint32_t* keys) {
-  HWY_DYNAMIC_DISPATCH(LeftKeysImpl)(sum, layerStride, layers, x, keys);
+void PathRow(const PathRowInput& in) { HWY_DYNAMIC_DISPATCH(PathRowImpl)(in); }
+void LeftKeys(const std::uint16_t* sum, std::size_t entries, int width, int layerStride, int layers,
+              std::uint32_t* keys) {
+  HWY_DYNAMIC_DISPATCH(LeftKeysImpl)(sum, entries, width, layerStride, layers, keys);
 }
-int BestEntry(const std::uint16_t* sum, int entries) { return HWY_DYNAMIC_DISPATCH(BestEntryImpl)(sum, entries); }
+void BestEntries(const std::uint16_t* sum, std::size_t entries, int width, std::int32_t* best) {
+  HWY_DYNAMIC_DISPATCH(BestEntriesImpl)(sum, entries, width, best);
+}
 void CensusRow(const std::int16_t* const* greyRows, int width, std::uint16_t* const* planes) {
   HWY_DYNAMIC_DISPATCH(CensusRowImpl)(greyRows, width, planes);
 }

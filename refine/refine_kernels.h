@@ -56,8 +56,8 @@ struct PathStepInput {
   const std::uint16_t* cost = nullptr;
   const std::uint16_t* previous = nullptr;  // null: the path starts here
   std::uint16_t* current = nullptr;
-  std::uint16_t* sum = nullptr;     // the path costs are added here (saturating)
-  bool startSum = false;            // ... or copied here
+  std::uint16_t* sum = nullptr;            // the path costs are added here (saturating)
+  bool startSum = false;                   // ... or copied here
   const std::uint16_t* padding = nullptr;  // kUnreachable at padding entries of a layer, 0 elsewhere
   int layerStride = 0;
   int layers = 1;
@@ -65,21 +65,47 @@ struct PathStepInput {
   int p2 = 0;
   int previousMin = 0;  // the least path cost of the predecessor
 };
-
 // Returns the least path cost of the pixel.
-int PathStep(const PathStepInput& in);
 int PathStepScalar(const PathStepInput& in);
+
+// One path through a whole row.  Along the row (previousRow null), from the
+// end given by `from` (-1: the left end, +1: the right end); or from the row
+// below (previousRow given, or `fresh`), each pixel's predecessor at x + from.
+struct PathRowInput {
+  int width = 0;
+  std::size_t entries = 0;  // per pixel, in every row below
+  const std::uint16_t* cost = nullptr;
+  std::uint16_t* sum = nullptr;
+  bool startSum = false;
+  bool upward = false;
+  bool fresh = false;                          // upward: the row below is not there
+  const std::uint16_t* previousRow = nullptr;  // upward
+  const int* previousMin = nullptr;            // upward
+  std::uint16_t* currentRow = nullptr;         // upward: the row's path costs; along: two pixels of scratch
+  int* currentMin = nullptr;                   // upward
+  int from = -1;
+  const int* p2 = nullptr;  // per pixel: the large jump into it from its predecessor
+  const std::uint16_t* padding = nullptr;
+  int layerStride = 0;
+  int layers = 1;
+  int p1 = 0;
+};
+void PathRow(const PathRowInput& in);
+void PathRowScalar(const PathRowInput& in);
 
 // The left view's best candidate from the same aggregated costs: a pixel x
 // of the right row at entry p of any layer meets left column x + offsetMin + p - 1,
-// kept at keys[x + p] as (cost << 16 | p), the least one winning.
-void LeftKeys(const std::uint16_t* sum, int layerStride, int layers, int x, std::uint32_t* keys);
-void LeftKeysScalar(const std::uint16_t* sum, int layerStride, int layers, int x, std::uint32_t* keys);
+// kept at keys[x + p] as (cost << 16 | p), the least one winning.  For every
+// pixel of a row.
+void LeftKeys(const std::uint16_t* sum, std::size_t entries, int width, int layerStride, int layers,
+              std::uint32_t* keys);
+void LeftKeysScalar(const std::uint16_t* sum, std::size_t entries, int width, int layerStride, int layers,
+                    std::uint32_t* keys);
 
-// The entry (layer * layerStride + p) with the least aggregated cost, the
-// first one on a tie.
-int BestEntry(const std::uint16_t* sum, int entries);
-int BestEntryScalar(const std::uint16_t* sum, int entries);
+// For every pixel of a row the entry (layer * layerStride + p) with the least
+// aggregated cost, the first one on a tie.
+void BestEntries(const std::uint16_t* sum, std::size_t entries, int width, std::int32_t* best);
+void BestEntriesScalar(const std::uint16_t* sum, std::size_t entries, int width, std::int32_t* best);
 
 // Census bits of one row of a grey picture whose rows are readable 4 columns
 // beyond either end: bit k is set when the k-th pixel of the 9 x 7 window

@@ -61,19 +61,29 @@ int PathStepScalar(const PathStepInput& in) {
   return least;
 }
 
-void LeftKeysScalar(const std::uint16_t* sum, int layerStride, int layers, int x, std::uint32_t* keys) {
-  for (int layer = 0; layer < layers; ++layer)
-    for (int p = 0; p < layerStride; ++p) {
-      const std::uint32_t key = std::uint32_t{sum[layer * layerStride + p]} << 16 | static_cast<unsigned>(p);
-      keys[x + p] = std::min(keys[x + p], key);
-    }
+#include "refine/path_walk-inl.h"
+
+void PathRowScalar(const PathRowInput& in) { WalkPath(in, PathStepScalar); }
+
+void LeftKeysScalar(const std::uint16_t* sum, std::size_t entries, int width, int layerStride, int layers,
+                    std::uint32_t* keys) {
+  for (int x = 0; x < width; ++x)
+    for (int layer = 0; layer < layers; ++layer)
+      for (int p = 0; p < layerStride; ++p) {
+        const std::uint32_t key =
+            std::uint32_t{sum[x * entries + layer * layerStride + p]} << 16 | static_cast<unsigned>(p);
+        keys[x + p] = std::min(keys[x + p], key);
+      }
 }
 
-int BestEntryScalar(const std::uint16_t* sum, int entries) {
-  int best = 0;
-  for (int e = 1; e < entries; ++e)
-    if (sum[e] < sum[best]) best = e;
-  return best;
+void BestEntriesScalar(const std::uint16_t* sum, std::size_t entries, int width, std::int32_t* best) {
+  for (int x = 0; x < width; ++x) {
+    const std::uint16_t* cost = sum + x * entries;
+    int b = 0;
+    for (std::size_t e = 1; e < entries; ++e)
+      if (cost[e] < cost[b]) b = static_cast<int>(e);
+    best[x] = b;
+  }
 }
 
 void CensusRowScalar(const std::int16_t* const* greyRows, int width, std::uint16_t* const* planes) {
@@ -87,7 +97,8 @@ void CensusRowScalar(const std::int16_t* const* greyRows, int width, std::uint16
         if (greyRows[dy + kCensusHalfHeight][x + dx] < centre) bits |= std::uint64_t{1} << k;
         ++k;
       }
-    for (int plane = 0; plane < 4; ++plane) planes[plane][x] = static_cast<std::uint16_t>(bits >> (16 * plane));
+    for (int plane = 0; plane < 4; ++plane)
+      planes[plane][x] = static_cast<std::uint16_t>(bits >> (16 * plane));
   }
 }
 

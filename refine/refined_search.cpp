@@ -87,7 +87,8 @@ class Refiner {
     for (int s = 0; s < count; ++s) {
       auto share = std::make_unique<Share>();
       share->first = from;
-      share->last = s + 1 == count ? last : std::min(last, from + each - (s == 0 ? 0 : params.warmupRows) - 1);
+      share->last =
+          s + 1 == count ? last : std::min(last, from + each - (s == 0 ? 0 : params.warmupRows) - 1);
       share->start = s == 0 ? 0 : std::max(0, from - params.warmupRows);
       share->next = share->start;
       from = share->last + 1;
@@ -103,8 +104,7 @@ class Refiner {
     int stored = 0;
     const std::function<void()> publish = [this] { Publish(); };
     arena_.execute([&] {
-      for (std::size_t s = 1; s < shares_.size(); ++s)
-        group_.run([this, s] { WorkShare(*shares_[s]); });
+      for (std::size_t s = 1; s < shares_.size(); ++s) group_.run([this, s] { WorkShare(*shares_[s]); });
       for (int y = first; y <= last; ++y) {
         if (pump) pump(y, publish);
         if (state_.CancelRequested) break;
@@ -204,7 +204,8 @@ class Refiner {
   void Publish() {
     for (int x = 0; x < geometry_.width; ++x) {
       std::int32_t* column = &state_.Depth(x, heldFirst_);
-      for (int r = 0; r < heldCount_; ++r) column[r] = held_[r * static_cast<std::size_t>(geometry_.width) + x];
+      for (int r = 0; r < heldCount_; ++r)
+        column[r] = held_[r * static_cast<std::size_t>(geometry_.width) + x];
     }
     heldCount_ = 0;
   }

@@ -16,7 +16,8 @@ RowAggregation::RowAggregation(const Geometry& geometry, const FramePlanes& left
       invalidCost_(params.censusWeight * 31 + params.colourCap),
       cost_(MakeRow(g_.width)),
       sum_(MakeRow(g_.width).values),
-      along_{MakeRow(1), MakeRow(1)} {
+      along_(MakeRow(2)),
+      p2_(static_cast<std::size_t>(g_.width)) {
   for (int path = 0; path < 3; ++path)
     for (int k = 0; k < 2; ++k) {
       upward_[path][k] = MakeRow(g_.width);
@@ -69,52 +70,43 @@ int RowAggregation::LargeJump(int y, int x, int fromX, int fromY) const {
 
 void RowAggregation::Row(int y, bool fresh) {
   Costs(y);
-  PathStepInput step;
-  step.padding = g_.padding.data();
-  step.layerStride = g_.layerStride;
-  step.layers = g_.countY;
-  step.p1 = params_.p1;
-  std::uint16_t* sums = sum_.data() + kGuard;
-  const auto sumAt = [&](int x) { return sums + static_cast<std::size_t>(x) * g_.entries; };
+  PathRowInput path;
+  path.width = g_.width;
+  path.entries = static_cast<std::size_t>(g_.entries);
+  path.cost = cost_.At(g_, 0);
+  path.sum = sum_.data() + kGuard;
+  path.padding = g_.padding.data();
+  path.layerStride = g_.layerStride;
+  path.layers = g_.countY;
+  path.p1 = params_.p1;
+  path.p2 = p2_.data();
 
-  // Along the row, left to right (it starts the sums) and back.
-  for (int pass = 0; pass < 2; ++pass) {
-    int previousMin = 0;
-    for (int i = 0; i < g_.width; ++i) {
-      const int x = pass == 0 ? i : g_.width - 1 - i;
-      const int from = pass == 0 ? x - 1 : x + 1;
-      step.cost = cost_.At(g_, x);
-      step.previous = i == 0 ? nullptr : along_[(i + 1) % 2].At(g_, 0);
-      step.current = along_[i % 2].At(g_, 0);
-      step.sum = sumAt(x);
-      step.startSum = pass == 0;
-      step.p2 = i == 0 ? params_.p2 : LargeJump(y, x, from, y);
-      step.previousMin = previousMin;
-      previousMin = PathStep(step);
-    }
+  // Along the row, from the left (it starts the sums) and from the right.
+  path.currentRow = along_.At(g_, 0);
+  for (int from : {-1, 1}) {
+    for (int x = 0; x < g_.width; ++x)
+      p2_[x] = x + from < 0 || x + from >= g_.width ? params_.p2 : LargeJump(y, x, x + from, y);
+    path.from = from;
+    path.startSum = from < 0;
+    PathRow(path);
   }
-  // From the row below: straight up, up and to the right (from x - 1), up and
-  // to the left (from x + 1).
-  step.startSum = false;
-  for (int path = 0; path < 3; ++path) {
-    const int dx = path == 0 ? 0 : (path == 1 ? -1 : 1);
-    Buffer& before = upward_[path][0];
-    Buffer& now = upward_[path][1];
-    const std::vector<int>& beforeMin = upwardMin_[path][0];
-    std::vector<int>& nowMin = upwardMin_[path][1];
-    for (int x = 0; x < g_.width; ++x) {
-      const int from = x + dx;
-      const bool starts = fresh || from < 0 || from >= g_.width;
-      step.cost = cost_.At(g_, x);
-      step.previous = starts ? nullptr : before.At(g_, from);
-      step.current = now.At(g_, x);
-      step.sum = sumAt(x);
-      step.p2 = starts ? params_.p2 : LargeJump(y, x, from, y - 1);
-      step.previousMin = starts ? 0 : beforeMin[from];
-      nowMin[x] = PathStep(step);
-    }
-    std::swap(upward_[path][0], upward_[path][1]);
-    std::swap(upwardMin_[path][0], upwardMin_[path][1]);
+  // From the row below: straight up, up from the left (x - 1), up from the right (x + 1).
+  path.startSum = false;
+  path.upward = true;
+  path.fresh = fresh;
+  for (int k = 0; k < 3; ++k) {
+    const int from = k == 0 ? 0 : (k == 1 ? -1 : 1);
+    if (!fresh)
+      for (int x = 0; x < g_.width; ++x)
+        p2_[x] = x + from < 0 || x + from >= g_.width ? params_.p2 : LargeJump(y, x, x + from, y - 1);
+    path.from = from;
+    path.previousRow = upward_[k][0].At(g_, 0);
+    path.previousMin = upwardMin_[k][0].data();
+    path.currentRow = upward_[k][1].At(g_, 0);
+    path.currentMin = upwardMin_[k][1].data();
+    PathRow(path);
+    std::swap(upward_[k][0], upward_[k][1]);
+    std::swap(upwardMin_[k][0], upwardMin_[k][1]);
   }
 }
 

@@ -47,8 +47,9 @@ class RowAggregation {
   int invalidCost_;
   Buffer cost_;
   std::vector<std::uint16_t> sum_;
-  Buffer along_[2];     // one pixel each: the path along the row
-  Buffer upward_[3][2];  // [straight, from the left, from the right][previous, current]
+  Buffer along_;         // two pixels: the path along the row
+  std::vector<int> p2_;  // the large jump into each pixel of the row
+  Buffer upward_[3][2];  // [straight, from the left, from the right][below, current]
   std::vector<int> upwardMin_[3][2];
 };
 

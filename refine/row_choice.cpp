@@ -22,16 +22,18 @@ RowChoice::RowChoice(const Geometry& geometry, const WorkingState& state, bool c
 
 void RowChoice::Choose(const std::uint16_t* sums, std::int32_t* entry, float* fitted) {
   const auto at = [&](int x) { return sums + static_cast<std::size_t>(x) * g_.entries; };
+  const std::size_t entries = static_cast<std::size_t>(g_.entries);
   if (checkLeft_) {
     std::fill(keys_.begin(), keys_.end(), ~std::uint32_t{0});
-    for (int x = 0; x < g_.width; ++x) LeftKeys(at(x), g_.layerStride, g_.countY, x, keys_.data());
+    LeftKeys(sums, entries, g_.width, g_.layerStride, g_.countY, keys_.data());
   }
+  BestEntries(sums, entries, g_.width, entry);
   for (int x = 0; x < g_.width; ++x) {
     const std::uint16_t* cost = at(x);
-    const int best = BestEntry(cost, g_.entries);
-    entry[x] = best;
+    const int best = entry[x];
     const int p = best % g_.layerStride;
-    fitted[x] = static_cast<float>(g_.minX + p - 1) + ParabolaShift(cost[best - 1], cost[best], cost[best + 1]);
+    fitted[x] =
+        static_cast<float>(g_.minX + p - 1) + ParabolaShift(cost[best - 1], cost[best], cost[best + 1]);
     bool valid = true;
     if (checkLeft_) {
       // A left column outside the frame has no view of its own to agree with.
