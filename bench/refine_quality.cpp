@@ -13,7 +13,8 @@
 // with the time of its compute() alone.
 //
 //   zorn_refine_quality [stereo folder] [--scenes a,b] [--p1 N] [--p2 N] [--weight N]
-//                       [--cap N] [--gamma N] [--no-median] [--no-check] [--no-peer]
+//                       [--cap N] [--gamma N] [--paths 5|8]
+//                       [--strip N] [--settle N] [--no-median] [--no-check] [--no-peer]
 //                       [--no-largest]
 //   zorn_refine_quality --rss    the 2048 x 1536 case alone, for its peak memory
 
@@ -251,6 +252,12 @@ Options Parse(int argc, char* argv[]) {
       options.params.colourCap = number();
     } else if (arg == "--gamma") {
       options.params.p2Gamma = number();
+    } else if (arg == "--paths") {
+      options.params.paths = number();
+    } else if (arg == "--strip") {
+      options.params.stripRows = number();
+    } else if (arg == "--settle") {
+      options.params.settleRows = number();
     } else if (arg == "--no-median") {
       options.params.median = false;
     } else if (arg == "--no-check") {

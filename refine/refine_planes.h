@@ -22,6 +22,7 @@ class FramePlanes {
   const std::int16_t* Colour(int plane, int y) const { return colour_.data() + Start(plane, y); }
   // Grey of one pixel, which the adaptive large-jump penalty follows.
   int Grey(int x, int y) const { return grey_[static_cast<std::size_t>(y) * width_ + x]; }
+  const std::int16_t* GreyRow(int y) const { return grey_.data() + static_cast<std::size_t>(y) * width_; }
 
  private:
   std::size_t Start(int plane, int y) const {

@@ -15,6 +15,7 @@
 #include "refine/row_aggregation.h"
 #include "refine/row_choice.h"
 #include "refine/row_median.h"
+#include "refine/strip_aggregation.h"
 #include "search/area_depths.h"
 #include "search/search_threads.h"
 
@@ -25,12 +26,16 @@ using refine::FramePlanes;
 using refine::Geometry;
 using refine::RowAggregation;
 using refine::RowChoice;
+using refine::StripAggregation;
 
 // The aggregation rows of all threads together stay within this, whatever
 // the area: a large two-dimensional area runs on fewer threads.
 constexpr std::size_t kAggregationBudget = std::size_t{560} << 20;
 // Rows whose depths are held back and stored into the column-major map together.
 constexpr int kHeldRows = 16;
+// Strips thinner than this would spend more on settling the paths from
+// above than on the strip itself.
+constexpr int kThinnestStrip = 16;
 
 // Everything the threads share: the chosen entries and fitted offsets of
 // every row, and which rows are done.
@@ -56,9 +61,8 @@ struct Share {
   int first = 0;
   int last = 0;
   std::atomic<int> owner{0};  // 0 nobody yet, 1 a worker, 2 the calling thread
-  std::unique_ptr<RowAggregation> aggregation;
+  std::unique_ptr<StripAggregation> aggregation;
   std::unique_ptr<RowChoice> choice;
-  int next = 0;  // the next row to aggregate
 };
 
 class Refiner {
@@ -79,6 +83,16 @@ class Refiner {
     const int byMemory = static_cast<int>(std::max<std::size_t>(1, kAggregationBudget / perThread));
     const int first = plan.FirstRow(), last = plan.LastRow(state);
     const int count = std::max(1, std::min({threads_, byMemory, (last - first + 1) / 32}));
+    // Eight paths keep a strip of rows: thinner strips where rows are large,
+    // five paths where not even a thin one fits.
+    if (params.paths == 8) {
+      const std::size_t share = kAggregationBudget / count;
+      for (int rows = params.stripRows; rows >= kThinnestStrip; rows /= 2)
+        if (StripAggregation::Bytes(geometry_, rows, params.settleRows) <= share) {
+          stripRows_ = rows;
+          break;
+        }
+    }
     // The first share starts at row 0, the others pay a warm-up: shares above
     // the first are made a little shorter.
     const int rows = last - first + 1;
@@ -90,7 +104,6 @@ class Refiner {
       share->last =
           s + 1 == count ? last : std::min(last, from + each - (s == 0 ? 0 : params.warmupRows) - 1);
       share->start = s == 0 ? 0 : std::max(0, from - params.warmupRows);
-      share->next = share->start;
       from = share->last + 1;
       shares_.push_back(std::move(share));
     }
@@ -121,16 +134,20 @@ class Refiner {
   }
 
  private:
+  // Works the share on until row y is decided; every row decided is marked done.
   void Aggregate(Share& share, int y) {
     if (!share.aggregation) {
-      share.aggregation = std::make_unique<RowAggregation>(geometry_, left_, right_, params_);
+      share.aggregation = std::make_unique<StripAggregation>(geometry_, left_, right_, params_, share.start,
+                                                             share.first, share.last, stripRows_);
       share.choice = std::make_unique<RowChoice>(geometry_, state_, params_.checkLeft);
     }
-    share.aggregation->Row(y, y == share.start);
-    if (y >= share.first) {
-      const std::size_t at = static_cast<std::size_t>(y) * geometry_.width;
-      share.choice->Choose(share.aggregation->Sums(), rows_.entry.data() + at, rows_.fitted.data() + at);
-    }
+    share.aggregation->Through(y, [&](int row, const std::uint16_t* sums) {
+      const std::size_t at = static_cast<std::size_t>(row) * geometry_.width;
+      share.choice->Choose(sums, rows_.entry.data() + at, rows_.fitted.data() + at);
+      std::lock_guard lock(rows_.mutex);
+      rows_.done[row].store(true, std::memory_order_release);
+      rows_.rowDone.notify_all();
+    });
   }
 
   void Release(Share& share) {
@@ -141,14 +158,8 @@ class Refiner {
   void WorkShare(Share& share) {
     int nobody = 0;
     if (!share.owner.compare_exchange_strong(nobody, 1)) return;
-    for (int y = share.start; y <= share.last && !rows_.stop.load(std::memory_order_relaxed); ++y) {
+    for (int y = share.first; y <= share.last && !rows_.stop.load(std::memory_order_relaxed); ++y)
       Aggregate(share, y);
-      if (y >= share.first) {
-        std::lock_guard lock(rows_.mutex);
-        rows_.done[y].store(true, std::memory_order_release);
-        rows_.rowDone.notify_all();
-      }
-    }
     Release(share);
   }
 
@@ -158,11 +169,7 @@ class Refiner {
     Share& share = ShareOf(y);
     int nobody = 0;
     if (share.owner.load() == 2 || share.owner.compare_exchange_strong(nobody, 2)) {
-      while (share.next <= y) {
-        Aggregate(share, share.next);
-        if (share.next >= share.first) rows_.done[share.next].store(true, std::memory_order_release);
-        ++share.next;
-      }
+      Aggregate(share, y);
       if (y == share.last) Release(share);
       return;
     }
@@ -222,6 +229,7 @@ class Refiner {
   SharedRows rows_;
   AreaDepths depths_;
   std::vector<std::unique_ptr<Share>> shares_;
+  int stripRows_ = 0;               // 0: five paths
   std::vector<std::int32_t> held_;  // [row - heldFirst_][x]
   int heldFirst_ = 0;
   int heldCount_ = 0;
