@@ -54,8 +54,10 @@ struct SharedRows {
   std::condition_variable rowDone;
 };
 
-// A share of the searched rows, first .. last, worked out by one thread from
-// row `start` (below `first` while the paths from below settle).
+// A share of the rows, first .. last, worked out by one thread from row
+// `start` (below `first` while the paths from below settle).  The shares
+// decide every row of the frame: the depth map takes the searched ones, the
+// fitted offsets all of them.
 struct Share {
   int start = 0;
   int first = 0;
@@ -78,10 +80,12 @@ class Refiner {
         right_(state, false, threads_),
         rows_(geometry_, state.FrameHeight),
         depths_(state, plan),
-        held_(static_cast<std::size_t>(kHeldRows) * geometry_.width) {
+        held_(static_cast<std::size_t>(kHeldRows) * geometry_.width),
+        medianEntry_(static_cast<std::size_t>(geometry_.width)),
+        medianFitted_(static_cast<std::size_t>(geometry_.width)) {
     const std::size_t perThread = RowAggregation::Bytes(geometry_);
     const int byMemory = static_cast<int>(std::max<std::size_t>(1, kAggregationBudget / perThread));
-    const int first = plan.FirstRow(), last = plan.LastRow(state);
+    const int first = 0, last = geometry_.height - 1;
     const int count = std::max(1, std::min({threads_, byMemory, (last - first + 1) / 32}));
     // Eight paths keep a strip of rows: thinner strips where rows are large,
     // five paths where not even a thin one fits.
@@ -122,9 +126,19 @@ class Refiner {
         if (pump) pump(y, publish);
         if (state_.CancelRequested) break;
         Ensure(y);
-        if (params_.median && y < last) Ensure(y + 1);
-        StoreRow(y, first, last, offsetX);
+        if (params_.median) Ensure(y + 1);
+        StoreRow(y, offsetX);
         ++stored;
+      }
+      // The rows beyond the searched ones have fitted offsets too, once the
+      // search has gone all the way.
+      if (offsetX && stored == last - first + 1) {
+        for (int y = 0; y < geometry_.height; ++y)
+          if (y < first || y > last) {
+            Ensure(y);
+            if (params_.median && y + 1 < geometry_.height) Ensure(y + 1);
+            FitRow(y, offsetX);
+          }
       }
       rows_.stop.store(true);
       group_.wait();
@@ -183,19 +197,26 @@ class Refiner {
     return *shares_.back();
   }
 
-  void StoreRow(int y, int first, int last, std::vector<float>* offsetX) {
+  // The row's choices as they are stored: through the median when it is on.
+  void FitRow(int y, std::vector<float>* offsetX) {
     const std::size_t width = geometry_.width;
-    std::vector<std::int32_t> entry(width);
-    std::vector<float> fitted(width);
-    const std::int32_t* rowEntry = rows_.entry.data() + y * width;
-    const float* rowFitted = rows_.fitted.data() + y * width;
+    rowEntry_ = rows_.entry.data() + y * width;
+    rowFitted_ = rows_.fitted.data() + y * width;
     if (params_.median) {
-      const int below = std::max(first, y - 1), above = std::min(last, y + 1);
+      const int below = std::max(0, y - 1), above = std::min(geometry_.height - 1, y + 1);
       refine::MedianRow(rows_.fitted.data() + below * width, rows_.entry.data() + below * width,
-                        above - below + 1, geometry_.width, fitted.data(), entry.data());
-      rowEntry = entry.data();
-      rowFitted = fitted.data();
+                        above - below + 1, geometry_.width, medianFitted_.data(), medianEntry_.data());
+      rowEntry_ = medianEntry_.data();
+      rowFitted_ = medianFitted_.data();
     }
+    if (offsetX)
+      std::copy(rowFitted_, rowFitted_ + width, offsetX->data() + (geometry_.height - 1 - y) * width);
+  }
+
+  void StoreRow(int y, std::vector<float>* offsetX) {
+    FitRow(y, offsetX);
+    const std::size_t width = geometry_.width;
+    const std::int32_t* rowEntry = rowEntry_;
     if (heldCount_ == kHeldRows) Publish();
     if (heldCount_ == 0) heldFirst_ = y;
     std::int32_t* depths = held_.data() + static_cast<std::size_t>(heldCount_++) * width;
@@ -204,8 +225,6 @@ class Refiner {
       depths[x] = choice.depth;
       PutDepthPixel(state_, x, y, choice.grey);
     }
-    if (offsetX)
-      std::copy(rowFitted, rowFitted + width, offsetX->data() + (geometry_.height - 1 - y) * width);
   }
 
   void Publish() {
@@ -233,6 +252,10 @@ class Refiner {
   std::vector<std::int32_t> held_;  // [row - heldFirst_][x]
   int heldFirst_ = 0;
   int heldCount_ = 0;
+  std::vector<std::int32_t> medianEntry_;
+  std::vector<float> medianFitted_;
+  const std::int32_t* rowEntry_ = nullptr;
+  const float* rowFitted_ = nullptr;
 };
 
 }  // namespace

@@ -15,10 +15,10 @@ namespace zorn {
 // What the refined search weighs; the defaults are the ones measured best on
 // the real pairs (bench/refine_quality.cpp).
 struct RefineParams {
-  int censusWeight = 4;   // per differing census bit (9 x 7 window, 62 bits)
-  int colourCap = 40;     // the defined pixel cost counts up to this much
-  int p1 = 24;            // a neighbouring offset between neighbouring pixels
-  int p2 = 240;           // any larger jump
+  int censusWeight = 2;   // per differing census bit (9 x 7 window, 62 bits)
+  int colourCap = 80;     // the defined pixel cost counts up to this much
+  int p1 = 60;            // a neighbouring offset between neighbouring pixels
+  int p2 = 180;           // any larger jump
   int p2Gamma = 32;       // the large jump costs p2 * g / (g + grey step); 0 keeps p2
   bool checkLeft = true;  // left-right consistency, failures filled from the background
   bool median = true;     // 3 x 3 median of the fitted offsets
@@ -32,8 +32,9 @@ struct RefineParams {
 // (when given) before each row in increasing order, CancelRequested set
 // meanwhile stops before the next row, every row counted in the result is
 // stored with its live grey pixels.  `offsetX`, when given, receives the
-// fitted horizontal offset of every right-frame pixel, W x H, top row first,
-// +inf where no row was searched.
+// fitted horizontal offset of every right-frame pixel, W x H, top row first:
+// the rows beyond the searched ones too once every searched row is done,
+// +inf in rows a cancel left out.
 int RefineRows(WorkingState& state, const SearchPlan& plan, int threads, const SearchPump& pump = {},
                std::vector<float>* offsetX = nullptr, const RefineParams& params = {});
 

@@ -279,8 +279,9 @@ TEST(RefineRows, FindsAKnownShiftExactlyInTheInterior) {
   }
 }
 
-// Rows below R and above H - R - 2 are never written, and the grey pixels
-// of searched rows are the defined grey of their depths.
+// Rows below R and above H - R - 2 are never written, the grey pixels of
+// searched rows are the defined grey of their depths, and every row has a
+// fitted offset.
 TEST(RefineRows, WritesOnlyTheSearchedRowsWithTheirGrey) {
   WorkingState state;
   const Pair pair{64, 48, {3, 0}, {0, 0}, {6, 0}};
@@ -295,7 +296,7 @@ TEST(RefineRows, WritesOnlyTheSearchedRowsWithTheirGrey) {
         const float fitted = offsetX[static_cast<std::size_t>(pair.height - 1 - y) * pair.width + x];
         if (!searched) {
           ASSERT_EQ(state.Depth(x, y), kUntouched) << "radius " << radius << " row " << y;
-          ASSERT_TRUE(std::isinf(fitted));
+          ASSERT_FALSE(std::isinf(fitted));
           continue;
         }
         ASSERT_NE(state.Depth(x, y), kUntouched);
