@@ -16,7 +16,7 @@
 //                       [--cap N] [--gamma N] [--paths 5|8]
 //                       [--strip N] [--settle N] [--no-median] [--no-check] [--no-peer]
 //                       [--no-largest]
-//   zorn_refine_quality --rss    the 2048 x 1536 case alone, for its peak memory
+//   zorn_refine_quality --rss K  the K-th 2048 x 1536 case alone, for its peak memory
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -198,8 +198,22 @@ long PeakKiB() {
   return usage.ru_maxrss;
 }
 
-// The largest case: art_full scaled up to 2048 x 1536, 148 horizontal offsets.
-int LargestCase(const Options& options) {
+// The largest cases: art_full scaled up to 2048 x 1536, 148 horizontal
+// offsets, 40 x 5 offsets, and 106 x 106 offsets (stopped after a few rows:
+// its memory is all taken at the start, its time is told per row).
+struct LargeCase {
+  const char* name;
+  int farX, farY, nearX, nearY;
+  int rows;  // rows searched before a cancel; 0 all
+};
+const LargeCase kLargeCases[] = {
+    {"148 offsets (40,0 .. 187,0)", 40, 0, 187, 0, 0},
+    {"40 x 5 offsets (40,-2 .. 79,2)", 40, -2, 79, 2, 0},
+    {"106 x 106 offsets (0,-52 .. 105,53), first 8 rows", 0, -52, 105, 53, 8},
+};
+
+int LargestCase(const Options& options, int which) {
+  const LargeCase& large = kLargeCases[which];
   auto state = std::make_unique<WorkingState>();
   cv::Mat left, right;
   const fs::path dir = options.root / "art_full";
@@ -219,14 +233,17 @@ int LargestCase(const Options& options) {
         state->Right(x, y, c) = big[1].at<cv::Vec3b>(kMaxHeight - 1 - y, x)[c];
       }
   ClearDepthMap(*state, {});
-  SetArea(*state, 40, 0, 187, 0);
+  SetArea(*state, large.farX, large.farY, large.nearX, large.nearY);
   std::vector<float> offsetX;
   const SearchPlan plan = PlanSearch(*state, 0, kRadius);
+  const SearchPump pump = [&](int y, const std::function<void()>&) {
+    if (large.rows > 0 && y >= plan.FirstRow() + large.rows) state->CancelRequested = true;
+  };
   const auto start = std::chrono::steady_clock::now();
-  const int rows = RefineRows(*state, plan, 0, {}, &offsetX, options.params);
+  const int rows = RefineRows(*state, plan, 0, pump, &offsetX, options.params);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("2048 x 1536, 148 offsets (40,0 .. 187,0): %d rows in %.2f s, peak resident %.0f MiB\n", rows,
-              seconds, PeakKiB() / 1024.0);
+  std::printf("| 2048 x 1536, %s | %d rows | %.2f s | %.0f MiB |\n", large.name, rows, seconds,
+              PeakKiB() / 1024.0);
   return 0;
 }
 
@@ -262,6 +279,8 @@ Options Parse(int argc, char* argv[]) {
       options.params.median = false;
     } else if (arg == "--no-check") {
       options.params.checkLeft = false;
+    } else if (arg == "--rss") {
+      ++i;  // its case, read by main
     } else if (arg == "--no-largest") {
       options.largest = false;
     } else if (arg == "--no-peer") {
@@ -339,16 +358,20 @@ int Table(const Options& options, const char* self) {
     std::fflush(stdout);
   }
   std::printf("(OpenCV %s, %d threads; the refined search on every core)\n", CV_VERSION, cv::getNumThreads());
-  // The largest case in a process of its own, so that its peak is its own.
-  std::fflush(stdout);
+  // Each large case in a process of its own, so that its peak is its own.
   if (!options.largest) return 0;
-  const pid_t child = fork();
-  if (child == 0) {
-    execl(self, self, options.root.c_str(), "--rss", static_cast<char*>(nullptr));
-    _exit(127);
+  std::printf("\n| case | rows | time | peak resident (whole process) |\n|---|---|---|---|\n");
+  for (int which = 0; which < static_cast<int>(std::size(kLargeCases)); ++which) {
+    std::fflush(stdout);
+    const std::string index = std::to_string(which);
+    const pid_t child = fork();
+    if (child == 0) {
+      execl(self, self, options.root.c_str(), "--rss", index.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
   }
-  int status = 0;
-  waitpid(child, &status, 0);
   return 0;
 }
 
@@ -361,7 +384,7 @@ int main(int argc, char* argv[]) {
     std::printf("no stereo pairs at %s\n", options.root.c_str());
     return 0;
   }
-  for (int i = 1; i < argc; ++i)
-    if (std::strcmp(argv[i], "--rss") == 0) return zorn::LargestCase(options);
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::strcmp(argv[i], "--rss") == 0) return zorn::LargestCase(options, std::atoi(argv[i + 1]) % 3);
   return zorn::Table(options, argv[0]);
 }
