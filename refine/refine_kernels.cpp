@@ -154,8 +154,7 @@ void CensusRowImpl(const std::int16_t* const* greyRows, int width, std::uint16_t
   const DI di;
   const DU du;
   const int lanes = static_cast<int>(hn::Lanes(di));
-  int x = 0;
-  for (; x + lanes <= width; x += lanes) {
+  for (int x = 0; x < width; x += lanes) {
     const auto centre = hn::LoadU(di, greyRows[kCensusHalfHeight] + x);
     hn::Vec<DU> bits[4] = {hn::Zero(du), hn::Zero(du), hn::Zero(du), hn::Zero(du)};
     int k = 0;
@@ -168,14 +167,6 @@ void CensusRowImpl(const std::int16_t* const* greyRows, int width, std::uint16_t
         ++k;
       }
     for (int plane = 0; plane < 4; ++plane) hn::StoreU(bits[plane], du, planes[plane] + x);
-  }
-  if (x < width) {
-    // The last pixels, short of a whole vector, as the scalar twin forms them.
-    const std::int16_t* rows[2 * kCensusHalfHeight + 1];
-    for (int r = 0; r <= 2 * kCensusHalfHeight; ++r) rows[r] = greyRows[r] + x;
-    std::uint16_t* tail[4];
-    for (int plane = 0; plane < 4; ++plane) tail[plane] = planes[plane] + x;
-    CensusRowScalar(rows, width - x, tail);
   }
 }
 

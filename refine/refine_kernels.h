@@ -107,9 +107,11 @@ void LeftKeysScalar(const std::uint16_t* sum, std::size_t entries, int width, in
 void BestEntries(const std::uint16_t* sum, std::size_t entries, int width, std::int32_t* best);
 void BestEntriesScalar(const std::uint16_t* sum, std::size_t entries, int width, std::int32_t* best);
 
-// Census bits of one row of a grey picture whose rows are readable 4 columns
-// beyond either end: bit k is set when the k-th pixel of the 9 x 7 window
-// (row by row, the centre left out) is darker than the centre.
+// Census bits of one row of a grey picture: bit k is set when the k-th pixel
+// of the 9 x 7 window (row by row, the centre left out) is darker than the
+// centre.  Grey rows are readable kCensusHalfWidth columns before column 0
+// and kCensusHalfWidth + kPlaneMargin after column W - 1; the kernel writes
+// whole vectors, so planes are writable kPlaneMargin elements past W - 1.
 inline constexpr int kCensusHalfWidth = 4;
 inline constexpr int kCensusHalfHeight = 3;
 void CensusRow(const std::int16_t* const* greyRows, int width, std::uint16_t* const* planes);

@@ -16,15 +16,31 @@ FramePlanes::FramePlanes(const WorkingState& state, bool left, int threads)
     : width_(state.FrameWidth),
       height_(state.FrameHeight),
       stride_(static_cast<std::size_t>(width_) + 2 * kMarginElements),
-      census_(4 * height_ * stride_),
-      colour_(3 * height_ * stride_),
-      grey_(static_cast<std::size_t>(width_) * height_) {
+      census_(std::make_unique_for_overwrite<std::uint16_t[]>(4 * height_ * stride_)),
+      colour_(std::make_unique_for_overwrite<std::int16_t[]>(3 * height_ * stride_)),
+      grey_(std::make_unique_for_overwrite<std::int16_t[]>(static_cast<std::size_t>(width_) * height_)) {
   const std::int16_t* frame = left ? state.LeftFrame.get() : state.RightFrame.get();
   // Grey rows with the edge pixels repeated beyond either end, so that the
-  // census window of an edge pixel compares with its own edge.
+  // census window of an edge pixel compares with its own edge; the census
+  // kernel reads whole vectors past the end.
   const int pad = kCensusHalfWidth;
-  const std::size_t greyStride = static_cast<std::size_t>(width_) + 2 * pad;
-  std::vector<std::int16_t> padded(greyStride * height_);
+  const std::size_t greyStride = static_cast<std::size_t>(width_) + 2 * pad + kPlaneMargin;
+  const auto padded = std::make_unique_for_overwrite<std::int16_t[]>(greyStride * height_);
+  // The margins of the planes are read only for candidates outside the
+  // frame, whose costs are replaced; they are cleared all the same, so
+  // that nothing uninitialised is ever read.
+  for (int plane = 0; plane < 4 + 3; ++plane)
+    for (int y = 0; y < height_; ++y) {
+      const std::size_t row = (static_cast<std::size_t>(plane % 4) * height_ + y) * stride_;
+      auto clear = [&](auto* base) {
+        std::fill_n(base + row, kMarginElements, 0);
+        std::fill_n(base + row + kMarginElements + width_, kMarginElements, 0);
+      };
+      if (plane < 4)
+        clear(census_.get());
+      else
+        clear(colour_.get());
+    }
   tbb::task_arena arena(std::max(1, threads));
   arena.execute([&] {
     tbb::parallel_for(tbb::blocked_range<int>(0, width_, 64), [&](const tbb::blocked_range<int>& columns) {
@@ -43,7 +59,7 @@ FramePlanes::FramePlanes(const WorkingState& state, bool left, int threads)
     });
     tbb::parallel_for(tbb::blocked_range<int>(0, height_, 16), [&](const tbb::blocked_range<int>& rows) {
       for (int y = rows.begin(); y < rows.end(); ++y) {
-        std::int16_t* row = padded.data() + y * greyStride;
+        std::int16_t* row = padded.get() + y * greyStride;
         std::fill(row, row + pad, row[pad]);
         std::fill(row + pad + width_, row + greyStride, row[pad + width_ - 1]);
       }
@@ -54,9 +70,9 @@ FramePlanes::FramePlanes(const WorkingState& state, bool left, int threads)
       for (int y = rows.begin(); y < rows.end(); ++y) {
         for (int dy = -kCensusHalfHeight; dy <= kCensusHalfHeight; ++dy) {
           const int source = std::clamp(y + dy, 0, height_ - 1);
-          window[dy + kCensusHalfHeight] = padded.data() + source * greyStride + pad;
+          window[dy + kCensusHalfHeight] = padded.get() + source * greyStride + pad;
         }
-        for (int plane = 0; plane < 4; ++plane) planes[plane] = census_.data() + Start(plane, y);
+        for (int plane = 0; plane < 4; ++plane) planes[plane] = census_.get() + Start(plane, y);
         CensusRow(window, width_, planes);
       }
     });

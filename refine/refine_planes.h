@@ -5,7 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "state/working_state.h"
 
@@ -18,11 +18,10 @@ class FramePlanes {
 
   int Width() const { return width_; }
   int Height() const { return height_; }
-  const std::uint16_t* Census(int plane, int y) const { return census_.data() + Start(plane, y); }
-  const std::int16_t* Colour(int plane, int y) const { return colour_.data() + Start(plane, y); }
+  const std::uint16_t* Census(int plane, int y) const { return census_.get() + Start(plane, y); }
+  const std::int16_t* Colour(int plane, int y) const { return colour_.get() + Start(plane, y); }
   // Grey of one pixel, which the adaptive large-jump penalty follows.
-  int Grey(int x, int y) const { return grey_[static_cast<std::size_t>(y) * width_ + x]; }
-  const std::int16_t* GreyRow(int y) const { return grey_.data() + static_cast<std::size_t>(y) * width_; }
+  const std::int16_t* GreyRow(int y) const { return grey_.get() + static_cast<std::size_t>(y) * width_; }
 
  private:
   std::size_t Start(int plane, int y) const {
@@ -33,9 +32,10 @@ class FramePlanes {
   int width_;
   int height_;
   std::size_t stride_;
-  std::vector<std::uint16_t> census_;  // [plane][y][margin + x]
-  std::vector<std::int16_t> colour_;   // [plane][y][margin + x]
-  std::vector<std::int16_t> grey_;     // [y][x]
+  // Every element is written before it is read: no time spent clearing.
+  std::unique_ptr<std::uint16_t[]> census_;  // [plane][y][margin + x]
+  std::unique_ptr<std::int16_t[]> colour_;   // [plane][y][margin + x]
+  std::unique_ptr<std::int16_t[]> grey_;     // [y][x]
 };
 
 }  // namespace zorn::refine

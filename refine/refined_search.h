@@ -24,7 +24,7 @@ struct RefineParams {
   bool median = true;     // 3 x 3 median of the fitted offsets
   int warmupRows = 24;    // rows a thread's share starts below its first searched row
   int paths = 8;          // 8, or 5 (along the row and from below only)
-  int stripRows = 64;     // rows decided together with eight paths
+  int stripRows = 32;     // rows decided together with eight paths
   int settleRows = 16;    // rows above a strip where the paths from above start
 };
 

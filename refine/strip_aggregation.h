@@ -33,7 +33,7 @@ class StripAggregation {
   void Through(int y, const Decide& decide);
 
  private:
-  std::uint16_t* RingRow(std::vector<std::uint16_t>& ring, int y);
+  std::uint16_t* RingRow(const std::unique_ptr<std::uint16_t[]>& ring, int y);
 
   const Geometry& g_;
   RefineParams params_;
@@ -42,7 +42,9 @@ class StripAggregation {
   std::unique_ptr<RowAggregation::Downward> downward_;
   int ringRows_ = 0;
   std::size_t rowLength_ = 0;
-  std::vector<std::uint16_t> ringCost_, ringSum_, total_, scratch_;
+  // The rings: every row is written before it is read, so left uncleared.
+  std::unique_ptr<std::uint16_t[]> ringCost_, ringSum_;
+  std::vector<std::uint16_t> total_, scratch_;
   int nextForward_;
   int nextDecided_;
 };

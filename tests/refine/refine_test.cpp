@@ -189,19 +189,24 @@ TEST(RefineKernels, CensusRowEqualsItsScalarTwin) {
     const std::int16_t* window[2 * kCensusHalfHeight + 1];
     for (int r = 0; r <= 2 * kCensusHalfHeight; ++r) {
       // Few grey levels: equal neighbours must not count as darker.
-      rows.push_back(Random<std::int16_t>(static_cast<std::size_t>(width) + 2 * pad, 0, 6, random));
+      rows.push_back(
+          Random<std::int16_t>(static_cast<std::size_t>(width) + 2 * pad + kPlaneMargin, 0, 6, random));
       window[r] = rows.back().data() + pad;
     }
-    std::vector<std::uint16_t> simd(4 * static_cast<std::size_t>(width)), scalar(simd);
+    // Planes with room for whole vectors past the end, which only the
+    // kernel writes.
+    const std::size_t stride = static_cast<std::size_t>(width) + kPlaneMargin;
+    std::vector<std::uint16_t> simd(4 * stride), scalar(simd);
     std::uint16_t* simdPlanes[4];
     std::uint16_t* scalarPlanes[4];
     for (int k = 0; k < 4; ++k) {
-      simdPlanes[k] = simd.data() + k * width;
-      scalarPlanes[k] = scalar.data() + k * width;
+      simdPlanes[k] = simd.data() + k * stride;
+      scalarPlanes[k] = scalar.data() + k * stride;
     }
     CensusRow(window, width, simdPlanes);
     CensusRowScalar(window, width, scalarPlanes);
-    EXPECT_EQ(simd, scalar) << width;
+    for (int k = 0; k < 4; ++k)
+      for (int x = 0; x < width; ++x) ASSERT_EQ(simdPlanes[k][x], scalarPlanes[k][x]) << width << " x " << x;
   }
 }
 
