@@ -12,6 +12,7 @@
 #include "frames/frame_store.h"
 #include "refine/refine_kernels.h"
 #include "refine/refined_search.h"
+#include "refine/row_choice.h"
 #include "refine/row_median.h"
 #include "search/depth_search.h"
 #include "support/fixtures.h"
@@ -233,6 +234,23 @@ TEST(RefineMedian, TakesTheMiddleOfEachNeighbourhoodWithItsEntry) {
       EXPECT_EQ(fitted[outEntry[x]], out[x]);
     }
   }
+}
+
+TEST(RefineFit, ParabolaShiftsTowardsTheLowerNeighbour) {
+  struct Case {
+    int before, best, after;
+    float shift;
+  };
+  const Case cases[] = {
+      {20, 10, 20, 0.0f},            // symmetric
+      {30, 10, 20, 1.0f / 6.0f},     // (30 - 20) / (2 * 30)
+      {20, 10, 30, -1.0f / 6.0f},    // mirrored
+      {10, 10, 50, -0.5f},           // a flat side holds at half a pixel
+      {kUnreachable, 10, 20, 0.0f},  // padding on one side: no fit
+      {10, 10, 10, 0.0f},            // flat: no curve
+  };
+  for (const Case& c : cases)
+    EXPECT_FLOAT_EQ(ParabolaShift(c.before, c.best, c.after), c.shift) << c.before << " " << c.after;
 }
 
 // ---------------------------------------------------------------------------
