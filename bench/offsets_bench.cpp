@@ -102,9 +102,7 @@ int BestAllowedStart(const Truth& truth) {
 
 // Bad share in per cent, or a negative number when the area is refused.
 double BadShare(zorn::WorkingState& state, Offset far, Offset near, const Truth& truth, int trueY) {
-  state.FarX = far.x, state.FarY = far.y, state.NearX = near.x, state.NearY = near.y;
-  zorn::SetSteps(state);
-  const zorn::SearchPlan plan = zorn::PlanSearch(state, 0, 3);
+  const zorn::SearchPlan plan = zorn::PlanSearch(state, {far, near, 3, 0});
   if (!plan.refusal.empty()) return -1.0;
   auto rows = zorn::MakeRowSearch(state, plan, zorn::Engine::Fast, 0);
   std::vector<Offset> chosen(static_cast<std::size_t>(state.FrameWidth));

@@ -1,0 +1,381 @@
+// How good and how fast the refined search is, beside the defined search
+// (fast engine) and OpenCV's StereoSGBM, on every real pair, in one run.
+// A pixel is bad when its offset is more than 1 (or 2) pixels off the
+// truth; only pixels known and visible in the left frame (mask 255) count.
+//
+// StereoSGBM takes the left image as its reference and looks left; both
+// frames are mirrored and swapped, so that it gives the right frame's
+// disparities as the other two do.  Its settings: P1 = 8 * 3 * b^2,
+// P2 = 32 * 3 * b^2, preFilterCap 63, uniquenessRatio 10, speckle window 100
+// with range 2, disp12MaxDiff 1; the pixels it leaves invalid are filled
+// along the row from the farther side, as the refined search fills its own.
+// Of block sizes 5 and 7 and modes SGBM and HH the best (by > 1 px) is shown,
+// with the time of its compute() alone.
+//
+//   zorn_refine_quality [stereo folder] [--scenes a,b] [--p1 N] [--p2 N] [--weight N]
+//                       [--cap N] [--gamma N] [--paths 5|8]
+//                       [--strip N] [--settle N] [--no-median] [--no-check] [--no-peer]
+//                       [--no-largest]
+//   zorn_refine_quality --rss K  the K-th 2048 x 1536 case alone, for its peak memory
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <opencv2/calib3d.hpp>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "files/bmp_reader.h"
+#include "frames/frame_store.h"
+#include "refine/refined_search.h"
+#include "search/depth_search.h"
+#include "search/search_area.h"
+
+namespace zorn {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Scene {
+  const char* name;
+  int scale;  // ground-truth value per pixel of disparity
+  int farX;
+  int nearX;
+};
+// The suggested offsets of each scene's meta.json.
+const Scene kScenes[] = {
+    {"tsukuba", 16, 5, 14}, {"venus", 8, 3, 20},      {"sawtooth", 8, 3, 18},  {"teddy", 4, 14, 53},
+    {"cones", 4, 4, 54},    {"art", 3, 8, 75},        {"reindeer", 3, 21, 67}, {"baby1", 3, 11, 46},
+    {"aloe", 1, 37, 211},   {"art_full", 1, 21, 225},
+};
+constexpr int kRadius = 3;
+
+struct Truth {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> value, mask;  // top row first
+};
+
+std::vector<std::uint8_t> ReadPgm(const fs::path& path, int& width, int& height) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  int maxValue = 0;
+  in >> magic >> width >> height >> maxValue;
+  in.get();
+  std::vector<std::uint8_t> values(static_cast<std::size_t>(width) * height);
+  in.read(reinterpret_cast<char*>(values.data()), static_cast<std::streamsize>(values.size()));
+  return values;
+}
+
+bool Load(const fs::path& file, WorkingState& state, Side side, cv::Mat& picture) {
+  BmpReader reader;
+  if (reader.Open(file.string()) != BmpReader::Status::Ok) return false;
+  TakeFrame(state, reader, side, [](int) {});
+  picture.create(state.FrameHeight, state.FrameWidth, CV_8UC3);
+  const std::int16_t* frame = side == Side::Left ? state.LeftFrame.get() : state.RightFrame.get();
+  for (int y = 0; y < state.FrameHeight; ++y)
+    for (int x = 0; x < state.FrameWidth; ++x)
+      for (int c = 0; c < 3; ++c)
+        picture.at<cv::Vec3b>(state.FrameHeight - 1 - y, x)[c] =
+            static_cast<std::uint8_t>(frame[WorkingState::FrameIndex(x, y, c)]);
+  return true;
+}
+
+// Bad shares (> 1 px, > 2 px) of offsets given top row first; NaN counts bad.
+struct Bad {
+  double one = 0, two = 0;
+};
+Bad Judge(const Truth& truth, const Scene& scene, const std::function<double(int x, int row)>& offset) {
+  long counted = 0, one = 0, two = 0;
+  for (int row = 0; row < truth.height; ++row)
+    for (int x = 0; x < truth.width; ++x) {
+      const std::size_t at = static_cast<std::size_t>(row) * truth.width + x;
+      if (truth.mask[at] != 255) continue;
+      const double error = std::fabs(offset(x, row) - static_cast<double>(truth.value[at]) / scene.scale);
+      ++counted;
+      if (!(error <= 1.0)) ++one;
+      if (!(error <= 2.0)) ++two;
+    }
+  return {100.0 * one / std::max(1L, counted), 100.0 * two / std::max(1L, counted)};
+}
+
+template <typename Work>
+double BestSeconds(int repeats, const Work& work) {
+  double best = 1e30;
+  for (int i = 0; i < repeats; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  return best;
+}
+
+struct Peer {
+  Bad bad;
+  double seconds = 0;
+  int block = 0;
+  const char* mode = "";
+};
+
+// Invalid disparities take the farther of the nearest valid ones along the row.
+void FillInvalid(cv::Mat& disparity, float invalid) {
+  for (int row = 0; row < disparity.rows; ++row) {
+    float* d = disparity.ptr<float>(row);
+    std::vector<float> fromLeft(disparity.cols, invalid);
+    float last = invalid;
+    for (int x = 0; x < disparity.cols; ++x) {
+      if (d[x] != invalid) last = d[x];
+      fromLeft[x] = last;
+    }
+    float next = invalid;
+    for (int x = disparity.cols - 1; x >= 0; --x) {
+      if (d[x] != invalid) {
+        next = d[x];
+        continue;
+      }
+      const float a = fromLeft[x];
+      d[x] = a == invalid ? next : (next == invalid ? a : std::min(a, next));
+    }
+  }
+}
+
+Peer RunPeer(const cv::Mat& left, const cv::Mat& right, const Scene& scene, const Truth& truth, int repeats) {
+  cv::Mat mirrored[2];
+  cv::flip(right, mirrored[0], 1);
+  cv::flip(left, mirrored[1], 1);
+  const int disparities = (scene.nearX - scene.farX + 1 + 15) / 16 * 16;
+  Peer best;
+  best.bad.one = 1e9;
+  for (int block : {5, 7})
+    for (int mode : {int{cv::StereoSGBM::MODE_SGBM}, int{cv::StereoSGBM::MODE_HH}}) {
+      const auto matcher = cv::StereoSGBM::create(scene.farX, disparities, block, 8 * 3 * block * block,
+                                                  32 * 3 * block * block, 1, 63, 10, 100, 2, mode);
+      cv::Mat raw;
+      const double seconds = BestSeconds(repeats, [&] { matcher->compute(mirrored[0], mirrored[1], raw); });
+      cv::Mat disparity, flipped;
+      raw.convertTo(flipped, CV_32F, 1.0 / 16);
+      cv::flip(flipped, disparity, 1);
+      FillInvalid(disparity, static_cast<float>(scene.farX - 1));
+      const Bad bad = Judge(truth, scene, [&](int x, int row) { return disparity.at<float>(row, x); });
+      if (bad.one < best.bad.one)
+        best = {bad, seconds, block, mode == cv::StereoSGBM::MODE_HH ? "HH" : "SGBM"};
+    }
+  return best;
+}
+
+struct Options {
+  fs::path root = ZORN_STEREO_DIR;
+  std::vector<std::string> scenes;
+  RefineParams params;
+  bool peer = true;
+  bool largest = true;
+};
+
+long PeakKiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// The largest cases: art_full scaled up to 2048 x 1536, 148 horizontal
+// offsets, 40 x 5 offsets, and 106 x 106 offsets (stopped after a few rows:
+// its memory is all taken at the start, its time is told per row).
+struct LargeCase {
+  const char* name;
+  int farX, farY, nearX, nearY;
+  int rows;  // rows searched before a cancel; 0 all
+};
+const LargeCase kLargeCases[] = {
+    {"148 offsets (40,0 .. 187,0)", 40, 0, 187, 0, 0},
+    {"40 x 5 offsets (40,-2 .. 79,2)", 40, -2, 79, 2, 0},
+    {"106 x 106 offsets (0,-52 .. 105,53), first 8 rows", 0, -52, 105, 53, 8},
+};
+
+int LargestCase(const Options& options, int which) {
+  const LargeCase& large = kLargeCases[which];
+  auto state = std::make_unique<WorkingState>();
+  cv::Mat left, right;
+  const fs::path dir = options.root / "art_full";
+  if (!Load(dir / "left.bmp", *state, Side::Left, left) ||
+      !Load(dir / "right.bmp", *state, Side::Right, right))
+    return 1;
+  cv::Mat big[2];
+  cv::resize(left, big[0], cv::Size(kMaxWidth, kMaxHeight), 0, 0, cv::INTER_LINEAR);
+  cv::resize(right, big[1], cv::Size(kMaxWidth, kMaxHeight), 0, 0, cv::INTER_LINEAR);
+  state->FrameWidth = kMaxWidth;
+  state->FrameHeight = kMaxHeight;
+  state->LeftSize = state->RightSize = {kMaxWidth, kMaxHeight};
+  for (int y = 0; y < kMaxHeight; ++y)
+    for (int x = 0; x < kMaxWidth; ++x)
+      for (int c = 0; c < 3; ++c) {
+        state->Left(x, y, c) = big[0].at<cv::Vec3b>(kMaxHeight - 1 - y, x)[c];
+        state->Right(x, y, c) = big[1].at<cv::Vec3b>(kMaxHeight - 1 - y, x)[c];
+      }
+  ClearDepthMap(*state, {});
+  std::vector<float> offsetX;
+  const SearchPlan plan =
+      PlanSearch(*state, {{large.farX, large.farY}, {large.nearX, large.nearY}, kRadius, 0});
+  const SearchPump pump = [&](int y, const std::function<void()>&) {
+    if (large.rows > 0 && y >= plan.FirstRow() + large.rows) state->CancelRequested = true;
+  };
+  const auto start = std::chrono::steady_clock::now();
+  const int rows = RefineRows(*state, plan, 0, pump, &offsetX, options.params);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("| 2048 x 1536, %s | %d rows | %.2f s | %.0f MiB |\n", large.name, rows, seconds,
+              PeakKiB() / 1024.0);
+  return 0;
+}
+
+Options Parse(int argc, char* argv[]) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const auto number = [&] { return i + 1 < argc ? std::atoi(argv[++i]) : 0; };
+    if (arg == "--scenes" && i + 1 < argc) {
+      std::string list = argv[++i];
+      for (std::size_t at = 0; at <= list.size();) {
+        const std::size_t comma = std::min(list.find(',', at), list.size());
+        options.scenes.push_back(list.substr(at, comma - at));
+        at = comma + 1;
+      }
+    } else if (arg == "--p1") {
+      options.params.p1 = number();
+    } else if (arg == "--p2") {
+      options.params.p2 = number();
+    } else if (arg == "--weight") {
+      options.params.censusWeight = number();
+    } else if (arg == "--cap") {
+      options.params.colourCap = number();
+    } else if (arg == "--gamma") {
+      options.params.p2Gamma = number();
+    } else if (arg == "--paths") {
+      options.params.paths = number();
+    } else if (arg == "--strip") {
+      options.params.stripRows = number();
+    } else if (arg == "--settle") {
+      options.params.settleRows = number();
+    } else if (arg == "--no-median") {
+      options.params.median = false;
+    } else if (arg == "--no-check") {
+      options.params.checkLeft = false;
+    } else if (arg == "--rss") {
+      ++i;  // its case, read by main
+    } else if (arg == "--no-largest") {
+      options.largest = false;
+    } else if (arg == "--no-peer") {
+      options.peer = false;
+    } else if (arg.rfind("--", 0) != 0) {
+      options.root = arg;
+    }
+  }
+  return options;
+}
+
+int Table(const Options& options, const char* self) {
+  auto state = std::make_unique<WorkingState>();
+  std::printf(
+      "| scene | offsets | defined > 1 / > 2 px | time | refined (fitted) > 1 / > 2 | refined (integer) > 1 "
+      "/ > 2 "
+      "| time | StereoSGBM > 1 / > 2 | block, mode | compute() "
+      "|\n|---|---|---|---|---|---|---|---|---|---|\n");
+  for (const Scene& scene : kScenes) {
+    if (!options.scenes.empty() &&
+        std::find(options.scenes.begin(), options.scenes.end(), scene.name) == options.scenes.end())
+      continue;
+    const fs::path dir = options.root / scene.name;
+    cv::Mat left, right;
+    if (!Load(dir / "left.bmp", *state, Side::Left, left) ||
+        !Load(dir / "right.bmp", *state, Side::Right, right))
+      continue;
+    Truth truth;
+    truth.value = ReadPgm(dir / "gt_right.pgm", truth.width, truth.height);
+    truth.mask = ReadPgm(dir / "mask_right.pgm", truth.width, truth.height);
+    ClearDepthMap(*state, {});
+    SearchPlan plan = PlanSearch(*state, {{scene.farX, 0}, {scene.nearX, 0}, kRadius, 0});
+    // Aloe and art_full reach further than the defined search may go
+    // (kLongestSearch); the refined search is given their whole range.
+    const bool tooLong = plan.refusal == kTooLongMessage;
+    if (tooLong) {
+      plan.refusal.clear();
+      plan.contrast = 255 / plan.length;
+    }
+    const int repeats = state->FrameWidth > 1000 ? 2 : 5;
+    const int height = state->FrameHeight;
+    // The depth map's rows count from the bottom; rows never searched count bad.
+    const auto depthOffset = [&](int x, int row) {
+      const int y = height - 1 - row;
+      if (y < plan.FirstRow() || y > plan.LastRow(*state)) return std::numeric_limits<double>::quiet_NaN();
+      return static_cast<double>(state->Depth(x, y) + scene.farX);
+    };
+    double definedSeconds = 0;
+    Bad defined{std::nan(""), std::nan("")};
+    if (!tooLong) {
+      definedSeconds = BestSeconds(repeats, [&] { SearchRows(*state, plan, Engine::Fast, 0); });
+      defined = Judge(truth, scene, depthOffset);
+    }
+
+    std::vector<float> offsetX;
+    const double refinedSeconds =
+        BestSeconds(repeats, [&] { RefineRows(*state, plan, 0, {}, &offsetX, options.params); });
+    const Bad fitted = Judge(truth, scene, [&](int x, int row) {
+      if (offsetX.empty()) return std::numeric_limits<double>::quiet_NaN();
+      const float value = offsetX[static_cast<std::size_t>(row) * state->FrameWidth + x];
+      return std::isinf(value) ? std::numeric_limits<double>::quiet_NaN() : double{value};
+    });
+    const Bad integer = Judge(truth, scene, depthOffset);
+    std::printf("| %s | %d .. %d | %.2f / %.2f %% | %.1f ms | %.2f / %.2f %% | %.2f / %.2f %% | %.1f ms |",
+                scene.name, scene.farX, scene.nearX, defined.one, defined.two, definedSeconds * 1e3,
+                fitted.one, fitted.two, integer.one, integer.two, refinedSeconds * 1e3);
+    if (options.peer) {
+      const Peer peer = RunPeer(left, right, scene, truth, repeats);
+      std::printf(" %.2f / %.2f %% | %d, %s | %.1f ms |\n", peer.bad.one, peer.bad.two, peer.block, peer.mode,
+                  peer.seconds * 1e3);
+    } else {
+      std::printf(" | | |\n");
+    }
+    std::fflush(stdout);
+  }
+  std::printf("(OpenCV %s, %d threads; the refined search on every core)\n", CV_VERSION, cv::getNumThreads());
+  // Each large case in a process of its own, so that its peak is its own.
+  if (!options.largest) return 0;
+  std::printf("\n| case | rows | time | peak resident (whole process) |\n|---|---|---|---|\n");
+  for (int which = 0; which < static_cast<int>(std::size(kLargeCases)); ++which) {
+    std::fflush(stdout);
+    const std::string index = std::to_string(which);
+    const pid_t child = fork();
+    if (child == 0) {
+      execl(self, self, options.root.c_str(), "--rss", index.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+  }
+  return 0;
+}
+
+}  // namespace
+}  // namespace zorn
+
+int main(int argc, char* argv[]) {
+  const zorn::Options options = zorn::Parse(argc, argv);
+  if (!std::filesystem::exists(options.root / "teddy")) {
+    std::printf("no stereo pairs at %s\n", options.root.c_str());
+    return 0;
+  }
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::strcmp(argv[i], "--rss") == 0) return zorn::LargestCase(options, std::atoi(argv[i + 1]) % 3);
+  return zorn::Table(options, argv[0]);
+}

@@ -1,0 +1,205 @@
+// Compiled once for every SIMD target Highway knows and dispatched at run
+// time, as the fast engine's kernel is.  Every loop here runs along the
+// candidates of one pixel (or the pixels of one row), 16-bit lanes.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "refine/refine_kernels.cpp"
+#include <hwy/foreach_target.h>  // must come before highway.h
+#include <hwy/highway.h>
+
+#include "refine/refine_kernels.h"
+
+HWY_BEFORE_NAMESPACE();
+namespace zorn::refine {
+namespace HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+using DU = hn::ScalableTag<std::uint16_t>;
+using DI = hn::RebindToSigned<DU>;
+
+int LanesImpl() { return static_cast<int>(hn::Lanes(DU())); }
+
+void CostLayerImpl(const CostLayerInput& in, std::uint16_t* cost, std::size_t pixelStride) {
+  const DU du;
+  const DI di;
+  const int lanes = static_cast<int>(hn::Lanes(du));
+  static_assert(HWY_MAX_BYTES / sizeof(std::uint16_t) <= kPlaneMargin, "lanes reach past the margin");
+  const auto weight = hn::Set(du, static_cast<std::uint16_t>(in.censusWeight));
+  const auto cap = hn::Set(di, static_cast<std::int16_t>(in.colourCap));
+  const auto invalid = hn::Set(du, static_cast<std::uint16_t>(in.invalidCost));
+  const auto iota = hn::Iota(di, 0);
+  const auto width = hn::Set(di, static_cast<std::int16_t>(in.width));
+  for (int x = 0; x < in.width; ++x) {
+    std::uint16_t* out = cost + static_cast<std::size_t>(x) * pixelStride;
+    hn::Vec<DU> census[4];
+    for (int k = 0; k < 4; ++k) census[k] = hn::Set(du, in.rightCensus[k][x]);
+    hn::Vec<DI> colour[3];
+    for (int k = 0; k < 3; ++k) colour[k] = hn::Set(di, in.rightColour[k][x]);
+    for (int p = 0; p < in.layerStride; p += lanes) {
+      // Left column of lane 0; lanes outside the frame pay the invalid cost.
+      const int base = x + in.offsetMin + p - 1;
+      if (base + lanes <= 0 || base >= in.width) {
+        hn::StoreU(invalid, du, out + p);
+        continue;
+      }
+      auto hamming = hn::Zero(du);
+      for (int k = 0; k < 4; ++k)
+        hamming =
+            hn::Add(hamming, hn::PopulationCount(hn::Xor(census[k], hn::LoadU(du, in.leftCensus[k] + base))));
+      auto diff = hn::Abs(hn::Sub(colour[0], hn::LoadU(di, in.leftColour[0] + base)));
+      for (int k = 1; k < 3; ++k)
+        diff = hn::Add(diff, hn::Abs(hn::Sub(colour[k], hn::LoadU(di, in.leftColour[k] + base))));
+      const auto capped = hn::BitCast(du, hn::Min(diff, cap));
+      const auto value = hn::Add(hn::Mul(hamming, weight), capped);
+      const auto column = hn::Add(iota, hn::Set(di, static_cast<std::int16_t>(base)));
+      const auto inside = hn::And(hn::Gt(column, hn::Set(di, -1)), hn::Lt(column, width));
+      hn::StoreU(hn::IfThenElse(hn::RebindMask(du, inside), value, invalid), du, out + p);
+    }
+  }
+}
+
+HWY_INLINE int PathStepOne(const PathStepInput& in) {
+  const DU du;
+  const int lanes = static_cast<int>(hn::Lanes(du));
+  const int stride = in.layerStride;
+  auto least = hn::Set(du, kUnreachable);
+  if (!in.previous) {
+    for (int layer = 0; layer < in.layers; ++layer)
+      for (int p = 0; p < stride; p += lanes) {
+        const int at = layer * stride + p;
+        const auto value = hn::Or(hn::LoadU(du, in.cost + at), hn::LoadU(du, in.padding + p));
+        hn::StoreU(value, du, in.current + at);
+        least = hn::Min(least, value);
+        const auto summed = in.startSum ? value : hn::SaturatedAdd(hn::LoadU(du, in.sum + at), value);
+        hn::StoreU(summed, du, in.sum + at);
+      }
+    return hn::GetLane(hn::MinOfLanes(du, least));
+  }
+  const auto minPrev = hn::Set(du, static_cast<std::uint16_t>(in.previousMin));
+  const auto p1 = hn::Set(du, static_cast<std::uint16_t>(in.p1));
+  const auto far = hn::SaturatedAdd(minPrev, hn::Set(du, static_cast<std::uint16_t>(in.p2)));
+  const std::uint16_t* prev = in.previous;
+  for (int layer = 0; layer < in.layers; ++layer) {
+    const bool below = layer > 0;
+    const bool above = layer + 1 < in.layers;
+    for (int p = 0; p < stride; p += lanes) {
+      const int at = layer * stride + p;
+      auto near = hn::Min(hn::LoadU(du, prev + at - 1), hn::LoadU(du, prev + at + 1));
+      if (below) {
+        const int o = at - stride;
+        near = hn::Min(near, hn::Min(hn::LoadU(du, prev + o - 1),
+                                     hn::Min(hn::LoadU(du, prev + o), hn::LoadU(du, prev + o + 1))));
+      }
+      if (above) {
+        const int o = at + stride;
+        near = hn::Min(near, hn::Min(hn::LoadU(du, prev + o - 1),
+                                     hn::Min(hn::LoadU(du, prev + o), hn::LoadU(du, prev + o + 1))));
+      }
+      const auto jump = hn::Min(hn::Min(hn::LoadU(du, prev + at), hn::SaturatedAdd(near, p1)), far);
+      const auto step = hn::SaturatedAdd(hn::LoadU(du, in.cost + at), hn::Sub(jump, minPrev));
+      const auto value = hn::Or(step, hn::LoadU(du, in.padding + p));
+      hn::StoreU(value, du, in.current + at);
+      least = hn::Min(least, value);
+      const auto summed = in.startSum ? value : hn::SaturatedAdd(hn::LoadU(du, in.sum + at), value);
+      hn::StoreU(summed, du, in.sum + at);
+    }
+  }
+  return hn::GetLane(hn::MinOfLanes(du, least));
+}
+
+#include "refine/path_walk-inl.h"
+
+void PathRowImpl(const PathRowInput& in) {
+  WalkPath(in, [](const PathStepInput& step) { return PathStepOne(step); });
+}
+
+void LeftKeysImpl(const std::uint16_t* sum, std::size_t entries, int width, int layerStride, int layers,
+                  std::uint32_t* keys) {
+  const hn::ScalableTag<std::uint32_t> d32;
+  const hn::Rebind<std::uint16_t, decltype(d32)> d16;
+  const int lanes = static_cast<int>(hn::Lanes(d32));
+  const auto iota = hn::Iota(d32, 0);
+  // Layer strides are multiples of the 16-bit lanes, so of these too.
+  for (int x = 0; x < width; ++x)
+    for (int layer = 0; layer < layers; ++layer)
+      for (int p = 0; p < layerStride; p += lanes) {
+        const auto cost = hn::PromoteTo(d32, hn::LoadU(d16, sum + x * entries + layer * layerStride + p));
+        const auto key =
+            hn::Or(hn::ShiftLeft<16>(cost), hn::Add(iota, hn::Set(d32, static_cast<std::uint32_t>(p))));
+        std::uint32_t* at = keys + x + p;
+        hn::StoreU(hn::Min(hn::LoadU(d32, at), key), d32, at);
+      }
+}
+
+void BestEntriesImpl(const std::uint16_t* sum, std::size_t entries, int width, std::int32_t* best) {
+  const DU du;
+  const std::size_t lanes = hn::Lanes(du);
+  // Entries come in whole layers, so in whole vectors.
+  for (int x = 0; x < width; ++x) {
+    const std::uint16_t* cost = sum + x * entries;
+    auto least = hn::Set(du, kUnreachable);
+    for (std::size_t e = 0; e < entries; e += lanes) least = hn::Min(least, hn::LoadU(du, cost + e));
+    const auto target = hn::MinOfLanes(du, least);
+    best[x] = 0;
+    for (std::size_t e = 0; e < entries; e += lanes) {
+      const intptr_t lane = hn::FindFirstTrue(du, hn::Eq(hn::LoadU(du, cost + e), target));
+      if (lane >= 0) {
+        best[x] = static_cast<std::int32_t>(e + static_cast<std::size_t>(lane));
+        break;
+      }
+    }
+  }
+}
+
+void CensusRowImpl(const std::int16_t* const* greyRows, int width, std::uint16_t* const* planes) {
+  const DI di;
+  const DU du;
+  const int lanes = static_cast<int>(hn::Lanes(di));
+  for (int x = 0; x < width; x += lanes) {
+    const auto centre = hn::LoadU(di, greyRows[kCensusHalfHeight] + x);
+    hn::Vec<DU> bits[4] = {hn::Zero(du), hn::Zero(du), hn::Zero(du), hn::Zero(du)};
+    int k = 0;
+    for (int dy = -kCensusHalfHeight; dy <= kCensusHalfHeight; ++dy)
+      for (int dx = -kCensusHalfWidth; dx <= kCensusHalfWidth; ++dx) {
+        if (dx == 0 && dy == 0) continue;
+        const auto darker = hn::Lt(hn::LoadU(di, greyRows[dy + kCensusHalfHeight] + x + dx), centre);
+        const auto bit = hn::Set(du, static_cast<std::uint16_t>(1u << (k % 16)));
+        bits[k / 16] = hn::Or(bits[k / 16], hn::IfThenElseZero(hn::RebindMask(du, darker), bit));
+        ++k;
+      }
+    for (int plane = 0; plane < 4; ++plane) hn::StoreU(bits[plane], du, planes[plane] + x);
+  }
+}
+
+// NOLINTNEXTLINE(google-readability-namespace-comments)
+}  // namespace HWY_NAMESPACE
+}  // namespace zorn::refine
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace zorn::refine {
+
+HWY_EXPORT(LanesImpl);
+HWY_EXPORT(CostLayerImpl);
+HWY_EXPORT(PathRowImpl);
+HWY_EXPORT(LeftKeysImpl);
+HWY_EXPORT(BestEntriesImpl);
+HWY_EXPORT(CensusRowImpl);
+
+int KernelLanes() { return HWY_DYNAMIC_DISPATCH(LanesImpl)(); }
+void CostLayer(const CostLayerInput& in, std::uint16_t* cost, std::size_t pixelStride) {
+  HWY_DYNAMIC_DISPATCH(CostLayerImpl)(in, cost, pixelStride);
+}
+void PathRow(const PathRowInput& in) { HWY_DYNAMIC_DISPATCH(PathRowImpl)(in); }
+void LeftKeys(const std::uint16_t* sum, std::size_t entries, int width, int layerStride, int layers,
+              std::uint32_t* keys) {
+  HWY_DYNAMIC_DISPATCH(LeftKeysImpl)(sum, entries, width, layerStride, layers, keys);
+}
+void BestEntries(const std::uint16_t* sum, std::size_t entries, int width, std::int32_t* best) {
+  HWY_DYNAMIC_DISPATCH(BestEntriesImpl)(sum, entries, width, best);
+}
+void CensusRow(const std::int16_t* const* greyRows, int width, std::uint16_t* const* planes) {
+  HWY_DYNAMIC_DISPATCH(CensusRowImpl)(greyRows, width, planes);
+}
+
+}  // namespace zorn::refine
+#endif

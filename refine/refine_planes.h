@@ -1,0 +1,41 @@
+#pragma once
+// A frame turned into the rows the cost kernel reads: census bits of its
+// grey picture and the colour planes of the defined pixel cost, row-major,
+// rows counted from the bottom as the frames' are.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "state/working_state.h"
+
+namespace zorn::refine {
+
+class FramePlanes {
+ public:
+  // `left` picks the left frame, else the right one.
+  FramePlanes(const WorkingState& state, bool left, int threads);
+
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  const std::uint16_t* Census(int plane, int y) const { return census_.get() + Start(plane, y); }
+  const std::int16_t* Colour(int plane, int y) const { return colour_.get() + Start(plane, y); }
+  // Grey of one pixel, which the adaptive large-jump penalty follows.
+  const std::int16_t* GreyRow(int y) const { return grey_.get() + static_cast<std::size_t>(y) * width_; }
+
+ private:
+  std::size_t Start(int plane, int y) const {
+    return (static_cast<std::size_t>(plane) * height_ + y) * stride_ + kMarginElements;
+  }
+  static constexpr int kMarginElements = 32;
+
+  int width_;
+  int height_;
+  std::size_t stride_;
+  // Every element is written before it is read: no time spent clearing.
+  std::unique_ptr<std::uint16_t[]> census_;  // [plane][y][margin + x]
+  std::unique_ptr<std::int16_t[]> colour_;   // [plane][y][margin + x]
+  std::unique_ptr<std::int16_t[]> grey_;     // [y][x]
+};
+
+}  // namespace zorn::refine

@@ -1,0 +1,271 @@
+#include "refine/refined_search.h"
+
+#include <tbb/task_arena.h>
+#include <tbb/task_group.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <limits>
+#include <memory>
+#include <mutex>
+
+#include "refine/refine_geometry.h"
+#include "refine/refine_planes.h"
+#include "refine/row_aggregation.h"
+#include "refine/row_choice.h"
+#include "refine/row_median.h"
+#include "refine/strip_aggregation.h"
+#include "search/area_depths.h"
+#include "search/search_threads.h"
+
+namespace zorn {
+namespace {
+
+using refine::FramePlanes;
+using refine::Geometry;
+using refine::RowAggregation;
+using refine::RowChoice;
+using refine::StripAggregation;
+
+// The aggregation rows of all threads together stay within this, whatever
+// the area: a large two-dimensional area runs on fewer threads.
+constexpr std::size_t kAggregationBudget = std::size_t{560} << 20;
+// Rows whose depths are held back and stored into the column-major map together.
+constexpr int kHeldRows = 16;
+// Strips thinner than this would spend more on settling the paths from
+// above than on the strip itself.
+constexpr int kThinnestStrip = 16;
+
+// Everything the threads share: the chosen entries and fitted offsets of
+// every row, and which rows are done.
+struct SharedRows {
+  SharedRows(const Geometry& g, int height)
+      : entry(static_cast<std::size_t>(g.width) * height),
+        fitted(static_cast<std::size_t>(g.width) * height),
+        done(new std::atomic<bool>[static_cast<std::size_t>(height)]) {
+    for (int y = 0; y < height; ++y) done[y].store(false, std::memory_order_relaxed);
+  }
+  std::vector<std::int32_t> entry;  // [y][x]
+  std::vector<float> fitted;        // [y][x]
+  std::unique_ptr<std::atomic<bool>[]> done;
+  std::atomic<bool> stop{false};
+  std::mutex mutex;
+  std::condition_variable rowDone;
+};
+
+// A share of the rows, first .. last, worked out by one thread from row
+// `start` (below `first` while the paths from below settle).  The shares
+// decide every row of the frame: the depth map takes the searched ones, the
+// fitted offsets all of them.
+struct Share {
+  int start = 0;
+  int first = 0;
+  int last = 0;
+  std::atomic<int> owner{0};  // 0 nobody yet, 1 a worker, 2 the calling thread
+  std::unique_ptr<StripAggregation> aggregation;
+  std::unique_ptr<RowChoice> choice;
+};
+
+class Refiner {
+ public:
+  Refiner(WorkingState& state, const SearchPlan& plan, int threads, const RefineParams& params)
+      : state_(state),
+        plan_(plan),
+        params_(params),
+        threads_(SearchThreads(threads)),
+        arena_(threads_),
+        geometry_(state, plan.area, refine::KernelLanes()),
+        left_(state, true, threads_),
+        right_(state, false, threads_),
+        rows_(geometry_, state.FrameHeight),
+        depths_(plan),
+        held_(static_cast<std::size_t>(kHeldRows) * geometry_.width),
+        medianEntry_(static_cast<std::size_t>(geometry_.width)),
+        medianFitted_(static_cast<std::size_t>(geometry_.width)) {
+    const std::size_t perThread = RowAggregation::Bytes(geometry_);
+    const int byMemory = static_cast<int>(std::max<std::size_t>(1, kAggregationBudget / perThread));
+    const int first = 0, last = geometry_.height - 1;
+    const int count = std::max(1, std::min({threads_, byMemory, (last - first + 1) / 32}));
+    // Eight paths keep a strip of rows: thinner strips where rows are large,
+    // five paths where not even a thin one fits.
+    if (params.paths == 8) {
+      const std::size_t share = kAggregationBudget / count;
+      for (int rows = params.stripRows; rows >= kThinnestStrip; rows /= 2)
+        if (StripAggregation::Bytes(geometry_, rows, params.settleRows) <= share) {
+          stripRows_ = rows;
+          break;
+        }
+    }
+    // The first share starts at row 0, the others pay a warm-up: shares above
+    // the first are made a little shorter.
+    const int rows = last - first + 1;
+    const int each = (rows + (count - 1) * params.warmupRows) / count;
+    int from = first;
+    for (int s = 0; s < count; ++s) {
+      auto share = std::make_unique<Share>();
+      share->first = from;
+      share->last =
+          s + 1 == count ? last : std::min(last, from + each - (s == 0 ? 0 : params.warmupRows) - 1);
+      share->start = s == 0 ? 0 : std::max(0, from - params.warmupRows);
+      from = share->last + 1;
+      shares_.push_back(std::move(share));
+    }
+  }
+
+  int Run(const SearchPump& pump, std::vector<float>* offsetX) {
+    const int first = plan_.FirstRow(), last = plan_.LastRow(state_);
+    if (offsetX)
+      offsetX->assign(static_cast<std::size_t>(geometry_.width) * geometry_.height,
+                      std::numeric_limits<float>::infinity());
+    int stored = 0;
+    const std::function<void()> publish = [this] { Publish(); };
+    arena_.execute([&] {
+      for (std::size_t s = 1; s < shares_.size(); ++s) group_.run([this, s] { WorkShare(*shares_[s]); });
+      for (int y = first; y <= last; ++y) {
+        if (pump) pump(y, publish);
+        if (state_.CancelRequested) break;
+        Ensure(y);
+        if (params_.median) Ensure(y + 1);
+        StoreRow(y, offsetX);
+        ++stored;
+      }
+      // The rows beyond the searched ones have fitted offsets too, once the
+      // search has gone all the way.
+      if (offsetX && stored == last - first + 1) {
+        for (int y = 0; y < geometry_.height; ++y)
+          if (y < first || y > last) {
+            Ensure(y);
+            if (params_.median && y + 1 < geometry_.height) Ensure(y + 1);
+            FitRow(y, offsetX);
+          }
+      }
+      rows_.stop.store(true);
+      group_.wait();
+    });
+    Publish();
+    return stored;
+  }
+
+ private:
+  // Works the share on until row y is decided; every row decided is marked done.
+  void Aggregate(Share& share, int y) {
+    if (!share.aggregation) {
+      share.aggregation = std::make_unique<StripAggregation>(geometry_, left_, right_, params_, share.start,
+                                                             share.first, share.last, stripRows_);
+      share.choice = std::make_unique<RowChoice>(geometry_, plan_.area.farOffset, params_.checkLeft);
+    }
+    share.aggregation->Through(y, [&](int row, const std::uint16_t* sums) {
+      const std::size_t at = static_cast<std::size_t>(row) * geometry_.width;
+      share.choice->Choose(sums, rows_.entry.data() + at, rows_.fitted.data() + at);
+      std::lock_guard lock(rows_.mutex);
+      rows_.done[row].store(true, std::memory_order_release);
+      rows_.rowDone.notify_all();
+    });
+  }
+
+  void Release(Share& share) {
+    share.aggregation.reset();
+    share.choice.reset();
+  }
+
+  void WorkShare(Share& share) {
+    int nobody = 0;
+    if (!share.owner.compare_exchange_strong(nobody, 1)) return;
+    for (int y = share.first; y <= share.last && !rows_.stop.load(std::memory_order_relaxed); ++y)
+      Aggregate(share, y);
+    Release(share);
+  }
+
+  // Row y worked out: by the share's worker, or here when no worker has taken it.
+  void Ensure(int y) {
+    if (rows_.done[y].load(std::memory_order_acquire)) return;
+    Share& share = ShareOf(y);
+    int nobody = 0;
+    if (share.owner.load() == 2 || share.owner.compare_exchange_strong(nobody, 2)) {
+      Aggregate(share, y);
+      if (y == share.last) Release(share);
+      return;
+    }
+    std::unique_lock lock(rows_.mutex);
+    rows_.rowDone.wait(lock, [&] { return rows_.done[y].load(std::memory_order_acquire); });
+  }
+
+  Share& ShareOf(int y) {
+    for (auto& share : shares_)
+      if (y <= share->last) return *share;
+    return *shares_.back();
+  }
+
+  // The row's choices as they are stored: through the median when it is on.
+  void FitRow(int y, std::vector<float>* offsetX) {
+    const std::size_t width = geometry_.width;
+    rowEntry_ = rows_.entry.data() + y * width;
+    rowFitted_ = rows_.fitted.data() + y * width;
+    if (params_.median) {
+      const int below = std::max(0, y - 1), above = std::min(geometry_.height - 1, y + 1);
+      refine::MedianRow(rows_.fitted.data() + below * width, rows_.entry.data() + below * width,
+                        above - below + 1, geometry_.width, medianFitted_.data(), medianEntry_.data());
+      rowEntry_ = medianEntry_.data();
+      rowFitted_ = medianFitted_.data();
+    }
+    if (offsetX)
+      std::copy(rowFitted_, rowFitted_ + width, offsetX->data() + (geometry_.height - 1 - y) * width);
+  }
+
+  void StoreRow(int y, std::vector<float>* offsetX) {
+    FitRow(y, offsetX);
+    const std::size_t width = geometry_.width;
+    const std::int32_t* rowEntry = rowEntry_;
+    if (heldCount_ == kHeldRows) Publish();
+    if (heldCount_ == 0) heldFirst_ = y;
+    std::int32_t* depths = held_.data() + static_cast<std::size_t>(heldCount_++) * width;
+    for (int x = 0; x < geometry_.width; ++x) {
+      const ChoiceDepth choice = depths_.Of(geometry_.OffsetOf(rowEntry[x]));
+      depths[x] = choice.depth;
+      PutDepthPixel(state_, x, y, choice.grey);
+    }
+  }
+
+  void Publish() {
+    for (int x = 0; x < geometry_.width; ++x) {
+      std::int32_t* column = &state_.Depth(x, heldFirst_);
+      for (int r = 0; r < heldCount_; ++r)
+        column[r] = held_[r * static_cast<std::size_t>(geometry_.width) + x];
+    }
+    heldCount_ = 0;
+  }
+
+  WorkingState& state_;
+  const SearchPlan& plan_;
+  RefineParams params_;
+  int threads_;
+  tbb::task_arena arena_;
+  tbb::task_group group_;
+  Geometry geometry_;
+  FramePlanes left_;
+  FramePlanes right_;
+  SharedRows rows_;
+  AreaDepths depths_;
+  std::vector<std::unique_ptr<Share>> shares_;
+  int stripRows_ = 0;               // 0: five paths
+  std::vector<std::int32_t> held_;  // [row - heldFirst_][x]
+  int heldFirst_ = 0;
+  int heldCount_ = 0;
+  std::vector<std::int32_t> medianEntry_;
+  std::vector<float> medianFitted_;
+  const std::int32_t* rowEntry_ = nullptr;
+  const float* rowFitted_ = nullptr;
+};
+
+}  // namespace
+
+int RefineRows(WorkingState& state, const SearchPlan& plan, int threads, const SearchPump& pump,
+               std::vector<float>* offsetX, const RefineParams& params) {
+  state.CancelRequested = false;
+  if (!plan.refusal.empty() || plan.LastRow(state) < plan.FirstRow()) return 0;
+  Refiner refiner(state, plan, threads, params);
+  return refiner.Run(pump, offsetX);
+}
+
+}  // namespace zorn

@@ -1,0 +1,41 @@
+#pragma once
+// The refined depth search: the same area of offsets as the defined search,
+// chosen by semi-global matching over census and colour costs, checked from
+// the left view, filled from the background and fitted to fractions of a
+// pixel.  Opt-in; its depths use the defined unit, so every file and view
+// takes them unchanged.
+
+#include <vector>
+
+#include "search/depth_search.h"
+#include "state/working_state.h"
+
+namespace zorn {
+
+// What the refined search weighs; the defaults are the ones measured best on
+// the real pairs (bench/refine_quality.cpp).
+struct RefineParams {
+  int censusWeight = 2;   // per differing census bit (9 x 7 window, 62 bits)
+  int colourCap = 80;     // the defined pixel cost counts up to this much
+  int p1 = 60;            // a neighbouring offset between neighbouring pixels
+  int p2 = 180;           // any larger jump
+  int p2Gamma = 32;       // the large jump costs p2 * g / (g + grey step); 0 keeps p2
+  bool checkLeft = true;  // left-right consistency, failures filled from the background
+  bool median = true;     // 3 x 3 median of the fitted offsets
+  int warmupRows = 24;    // rows a thread's share starts below its first searched row
+  int paths = 8;          // 8, or 5 (along the row and from below only)
+  int stripRows = 32;     // rows decided together with eight paths
+  int settleRows = 16;    // rows above a strip where the paths from above start
+};
+
+// Searches rows FirstRow() .. LastRow() of the plan as SearchRows does: pump
+// (when given) before each row in increasing order, CancelRequested set
+// meanwhile stops before the next row, every row counted in the result is
+// stored with its live grey pixels.  `offsetX`, when given, receives the
+// fitted horizontal offset of every right-frame pixel, W x H, top row first:
+// the rows beyond the searched ones too once every searched row is done,
+// +inf in rows a cancel left out.
+int RefineRows(WorkingState& state, const SearchPlan& plan, int threads, const SearchPump& pump = {},
+               std::vector<float>* offsetX = nullptr, const RefineParams& params = {});
+
+}  // namespace zorn

@@ -1,0 +1,78 @@
+#include "refine/row_choice.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace zorn::refine {
+
+float ParabolaShift(int before, int best, int after) {
+  if (before == kUnreachable || after == kUnreachable) return 0.0f;
+  const int curve = before + after - 2 * best;
+  if (curve <= 0) return 0.0f;
+  const float shift = static_cast<float>(before - after) / (2.0f * static_cast<float>(curve));
+  return std::clamp(shift, -0.5f, 0.5f);
+}
+
+RowChoice::RowChoice(const Geometry& geometry, Offset farOffset, bool checkLeft)
+    : g_(geometry),
+      far_(farOffset),
+      checkLeft_(checkLeft),
+      keys_(static_cast<std::size_t>(geometry.width) + geometry.layerStride),
+      valid_(static_cast<std::size_t>(geometry.width)) {}
+
+void RowChoice::Choose(const std::uint16_t* sums, std::int32_t* entry, float* fitted) {
+  const auto at = [&](int x) { return sums + static_cast<std::size_t>(x) * g_.entries; };
+  const std::size_t entries = static_cast<std::size_t>(g_.entries);
+  if (checkLeft_) {
+    std::fill(keys_.begin(), keys_.end(), ~std::uint32_t{0});
+    LeftKeys(sums, entries, g_.width, g_.layerStride, g_.countY, keys_.data());
+  }
+  BestEntries(sums, entries, g_.width, entry);
+  for (int x = 0; x < g_.width; ++x) {
+    const std::uint16_t* cost = at(x);
+    const int best = entry[x];
+    const int p = best % g_.layerStride;
+    fitted[x] =
+        static_cast<float>(g_.minX + p - 1) + ParabolaShift(cost[best - 1], cost[best], cost[best + 1]);
+    bool valid = true;
+    if (checkLeft_) {
+      // A left column outside the frame has no view of its own to agree with.
+      const int leftColumn = x + g_.minX + p - 1;
+      const int leftBest = static_cast<int>(keys_[x + p] & 0xFFFF);
+      valid = leftColumn >= 0 && leftColumn < g_.width && std::abs(leftBest - p) <= 1;
+    }
+    valid_[x] = valid;
+  }
+  if (checkLeft_) FillFromBackground(entry, fitted);
+}
+
+// A pixel hidden from the left view belongs to the background that an
+// object in front hides: it takes the offset of whichever nearest checked
+// pixel along the row is farther (nearer the far offset).
+void RowChoice::FillFromBackground(std::int32_t* entry, float* fitted) {
+  const auto depthOf = [&](int e) {
+    const Offset o = g_.OffsetOf(e);
+    return Distance(std::int64_t{o.x} - far_.x, std::int64_t{o.y} - far_.y);
+  };
+  std::vector<int> leftValid(static_cast<std::size_t>(g_.width), -1);
+  int last = -1;
+  for (int x = 0; x < g_.width; ++x) {
+    if (valid_[x]) last = x;
+    leftValid[x] = last;
+  }
+  int next = -1;
+  for (int x = g_.width - 1; x >= 0; --x) {
+    if (valid_[x]) {
+      next = x;
+      continue;
+    }
+    const int a = leftValid[x];
+    int source = a >= 0 ? a : next;
+    if (a >= 0 && next >= 0 && depthOf(entry[next]) < depthOf(entry[a])) source = next;
+    if (source < 0) continue;
+    entry[x] = entry[source];
+    fitted[x] = fitted[source];
+  }
+}
+
+}  // namespace zorn::refine

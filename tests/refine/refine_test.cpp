@@ -1,0 +1,437 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "files/bmp_reader.h"
+#include "frames/frame_store.h"
+#include "refine/refine_kernels.h"
+#include "refine/refined_search.h"
+#include "refine/row_choice.h"
+#include "refine/row_median.h"
+#include "search/depth_search.h"
+#include "support/fixtures.h"
+#include "view/depth_render.h"
+
+namespace zorn {
+namespace {
+
+using namespace refine;
+
+int RoundUp(int value, int step) { return (value + step - 1) / step * step; }
+
+template <typename T>
+std::vector<T> Random(std::size_t count, int lo, int hi, std::mt19937& random) {
+  std::uniform_int_distribution<int> pick(lo, hi);
+  std::vector<T> values(count);
+  for (T& v : values) v = static_cast<T>(pick(random));
+  return values;
+}
+
+// Padding entries of a layer of `countX` candidates.
+std::vector<std::uint16_t> Padding(int countX, int stride) {
+  std::vector<std::uint16_t> padding(static_cast<std::size_t>(stride), kUnreachable);
+  std::fill(padding.begin() + 1, padding.begin() + 1 + countX, 0);
+  return padding;
+}
+
+// ---------------------------------------------------------------------------
+// Every SIMD kernel against its scalar twin, on random data of awkward sizes.
+
+TEST(RefineKernels, CostLayerEqualsItsScalarTwin) {
+  struct Case {
+    int width, countX, offsetMin;
+  };
+  // Offsets that keep every left column inside, some outside on either side,
+  // and all of them beyond the frame.
+  const Case cases[] = {{631, 37, 0}, {631, 149, -20}, {479, 40, 14}, {17, 5, -3}, {1, 1, 0}, {45, 9, 600}};
+  std::mt19937 random(7);
+  for (const Case& c : cases) {
+    const int stride = RoundUp(c.countX + 2, KernelLanes());
+    const std::size_t planeLength = static_cast<std::size_t>(c.width) + 2 * kPlaneMargin;
+    std::vector<std::vector<std::uint16_t>> census;
+    std::vector<std::vector<std::int16_t>> colour;
+    CostLayerInput in;
+    in.width = c.width;
+    in.countX = c.countX;
+    in.layerStride = stride;
+    in.offsetMin = c.offsetMin;
+    in.censusWeight = 5;
+    in.colourCap = 90;
+    in.invalidCost = 333;
+    for (int k = 0; k < 8; ++k) census.push_back(Random<std::uint16_t>(planeLength, 0, 65535, random));
+    colour.push_back(Random<std::int16_t>(planeLength, 0, 255, random));
+    colour.push_back(Random<std::int16_t>(planeLength, -255, 255, random));
+    colour.push_back(Random<std::int16_t>(planeLength, -255, 255, random));
+    colour.push_back(Random<std::int16_t>(planeLength, 0, 255, random));
+    colour.push_back(Random<std::int16_t>(planeLength, -255, 255, random));
+    colour.push_back(Random<std::int16_t>(planeLength, -255, 255, random));
+    for (int k = 0; k < 4; ++k) {
+      in.rightCensus[k] = census[k].data() + kPlaneMargin;
+      in.leftCensus[k] = census[4 + k].data() + kPlaneMargin;
+    }
+    for (int k = 0; k < 3; ++k) {
+      in.rightColour[k] = colour[k].data() + kPlaneMargin;
+      in.leftColour[k] = colour[3 + k].data() + kPlaneMargin;
+    }
+    const std::size_t pixelStride = static_cast<std::size_t>(stride) * 2;  // as if two layers
+    std::vector<std::uint16_t> simd(pixelStride * c.width, 1), scalar(simd);
+    CostLayer(in, simd.data(), pixelStride);
+    CostLayerScalar(in, scalar.data(), pixelStride);
+    for (int x = 0; x < c.width; ++x)
+      for (int p = 1; p <= c.countX; ++p)
+        ASSERT_EQ(simd[x * pixelStride + p], scalar[x * pixelStride + p])
+            << "width " << c.width << " x " << x << " p " << p;
+    // The second layer's entries are not the first layer's to write.
+    for (int x = 0; x < c.width; ++x) EXPECT_EQ(simd[x * pixelStride + stride], 1);
+  }
+}
+
+TEST(RefineKernels, PathRowEqualsItsScalarTwin) {
+  struct Case {
+    int width, countX, layers;
+    bool upward, fresh;
+    int from;
+  };
+  const Case cases[] = {
+      {631, 37, 1, false, false, -1}, {631, 37, 1, false, false, 1}, {479, 41, 1, true, false, 0},
+      {479, 41, 1, true, false, -1},  {479, 41, 1, true, false, 1},  {33, 7, 5, true, false, 1},
+      {33, 7, 5, false, false, -1},   {33, 149, 3, true, true, 0},   {1, 1, 1, true, false, -1},
+  };
+  std::mt19937 random(11);
+  for (const Case& c : cases) {
+    const int stride = RoundUp(c.countX + 2, KernelLanes());
+    const std::size_t entries = static_cast<std::size_t>(stride) * c.layers;
+    const std::size_t guard = 64;
+    const std::vector<std::uint16_t> padding = Padding(c.countX, stride);
+    const auto cost = Random<std::uint16_t>(entries * c.width, 0, 400, random);
+    // A row below as a path leaves it: unreachable padding, its own minima.
+    std::vector<std::uint16_t> below = Random<std::uint16_t>(entries * c.width + 2 * guard, 0, 900, random);
+    std::vector<int> belowMin(static_cast<std::size_t>(c.width), kUnreachable);
+    for (int x = 0; x < c.width; ++x)
+      for (std::size_t e = 0; e < entries; ++e) {
+        std::uint16_t& v = below[guard + x * entries + e];
+        if (padding[e % stride]) v = kUnreachable;
+        belowMin[x] = std::min<int>(belowMin[x], v);
+      }
+    const auto sumStart = Random<std::uint16_t>(entries * c.width, 0, 3000, random);
+    const auto p2 = Random<int>(static_cast<std::size_t>(c.width), 30, 300, random);
+    struct Result {
+      std::vector<std::uint16_t> sum, current;
+      std::vector<int> currentMin;
+    } simd, scalar;
+    for (Result* r : {&simd, &scalar}) {
+      r->sum = sumStart;
+      r->current.assign(c.upward ? entries * c.width + 2 * guard : 2 * entries + 2 * guard, 0);
+      r->currentMin.assign(static_cast<std::size_t>(c.width), -1);
+      PathRowInput in;
+      in.width = c.width;
+      in.entries = entries;
+      in.cost = cost.data();
+      in.sum = r->sum.data();
+      in.startSum = !c.upward && c.from < 0;
+      in.upward = c.upward;
+      in.fresh = c.fresh;
+      in.previousRow = below.data() + guard;
+      in.previousMin = belowMin.data();
+      in.currentRow = r->current.data() + guard;
+      in.currentMin = r->currentMin.data();
+      in.from = c.from;
+      in.p2 = p2.data();
+      in.padding = padding.data();
+      in.layerStride = stride;
+      in.layers = c.layers;
+      in.p1 = 20;
+      (r == &simd ? PathRow : PathRowScalar)(in);
+    }
+    const std::string name = "width " + std::to_string(c.width) + " layers " + std::to_string(c.layers) +
+                             (c.upward ? " upward " : " along ") + std::to_string(c.from);
+    EXPECT_EQ(simd.sum, scalar.sum) << name;
+    EXPECT_EQ(simd.current, scalar.current) << name;
+    EXPECT_EQ(simd.currentMin, scalar.currentMin) << name;
+  }
+}
+
+TEST(RefineKernels, LeftKeysAndBestEntriesEqualTheirScalarTwins) {
+  struct Case {
+    int width, countX, layers;
+  };
+  const Case cases[] = {{631, 37, 1}, {479, 149, 1}, {35, 9, 5}, {1, 1, 1}};
+  std::mt19937 random(13);
+  for (const Case& c : cases) {
+    const int stride = RoundUp(c.countX + 2, KernelLanes());
+    const std::size_t entries = static_cast<std::size_t>(stride) * c.layers;
+    const std::vector<std::uint16_t> padding = Padding(c.countX, stride);
+    // Few distinct costs, so that ties are common.
+    auto sum = Random<std::uint16_t>(entries * c.width, 100, 130, random);
+    for (std::size_t e = 0; e < sum.size(); ++e)
+      if (padding[e % entries % stride]) sum[e] = kUnreachable;
+    std::vector<std::uint32_t> keys(static_cast<std::size_t>(c.width) + stride, ~0u), keysScalar(keys);
+    LeftKeys(sum.data(), entries, c.width, stride, c.layers, keys.data());
+    LeftKeysScalar(sum.data(), entries, c.width, stride, c.layers, keysScalar.data());
+    EXPECT_EQ(keys, keysScalar) << c.width;
+    std::vector<std::int32_t> best(static_cast<std::size_t>(c.width)), bestScalar(best);
+    BestEntries(sum.data(), entries, c.width, best.data());
+    BestEntriesScalar(sum.data(), entries, c.width, bestScalar.data());
+    EXPECT_EQ(best, bestScalar) << c.width;
+  }
+}
+
+TEST(RefineKernels, CensusRowEqualsItsScalarTwin) {
+  std::mt19937 random(17);
+  for (int width : {631, 479, 33, 16, 5}) {
+    const int pad = kCensusHalfWidth;
+    std::vector<std::vector<std::int16_t>> rows;
+    const std::int16_t* window[2 * kCensusHalfHeight + 1];
+    for (int r = 0; r <= 2 * kCensusHalfHeight; ++r) {
+      // Few grey levels: equal neighbours must not count as darker.
+      rows.push_back(
+          Random<std::int16_t>(static_cast<std::size_t>(width) + 2 * pad + kPlaneMargin, 0, 6, random));
+      window[r] = rows.back().data() + pad;
+    }
+    // Planes with room for whole vectors past the end, which only the
+    // kernel writes.
+    const std::size_t stride = static_cast<std::size_t>(width) + kPlaneMargin;
+    std::vector<std::uint16_t> simd(4 * stride), scalar(simd);
+    std::uint16_t* simdPlanes[4];
+    std::uint16_t* scalarPlanes[4];
+    for (int k = 0; k < 4; ++k) {
+      simdPlanes[k] = simd.data() + k * stride;
+      scalarPlanes[k] = scalar.data() + k * stride;
+    }
+    CensusRow(window, width, simdPlanes);
+    CensusRowScalar(window, width, scalarPlanes);
+    for (int k = 0; k < 4; ++k)
+      for (int x = 0; x < width; ++x) ASSERT_EQ(simdPlanes[k][x], scalarPlanes[k][x]) << width << " x " << x;
+  }
+}
+
+TEST(RefineMedian, TakesTheMiddleOfEachNeighbourhoodWithItsEntry) {
+  std::mt19937 random(19);
+  const int width = 37;
+  for (int rows : {1, 2, 3}) {
+    std::vector<float> fitted(static_cast<std::size_t>(rows) * width);
+    std::vector<std::int32_t> entry(fitted.size());
+    for (std::size_t i = 0; i < fitted.size(); ++i) {
+      fitted[i] = static_cast<float>(random() % 1000) / 8.0f;
+      entry[i] = static_cast<std::int32_t>(i);
+    }
+    std::vector<float> out(width);
+    std::vector<std::int32_t> outEntry(width);
+    MedianRow(fitted.data(), entry.data(), rows, width, out.data(), outEntry.data());
+    for (int x = 0; x < width; ++x) {
+      std::vector<float> window;
+      for (int r = 0; r < rows; ++r)
+        for (int c = std::max(0, x - 1); c <= std::min(width - 1, x + 1); ++c)
+          window.push_back(fitted[r * width + c]);
+      std::sort(window.begin(), window.end());
+      EXPECT_EQ(out[x], window[window.size() / 2]) << rows << " rows, x " << x;
+      EXPECT_EQ(fitted[outEntry[x]], out[x]);
+    }
+  }
+}
+
+TEST(RefineFit, ParabolaShiftsTowardsTheLowerNeighbour) {
+  struct Case {
+    int before, best, after;
+    float shift;
+  };
+  const Case cases[] = {
+      {20, 10, 20, 0.0f},            // symmetric
+      {30, 10, 20, 1.0f / 6.0f},     // (30 - 20) / (2 * 30)
+      {20, 10, 30, -1.0f / 6.0f},    // mirrored
+      {10, 10, 50, -0.5f},           // a flat side holds at half a pixel
+      {kUnreachable, 10, 20, 0.0f},  // padding on one side: no fit
+      {10, 10, 10, 0.0f},            // flat: no curve
+  };
+  for (const Case& c : cases)
+    EXPECT_FLOAT_EQ(ParabolaShift(c.before, c.best, c.after), c.shift) << c.before << " " << c.after;
+}
+
+// ---------------------------------------------------------------------------
+// The whole search.
+
+constexpr std::int32_t kUntouched = -777;
+
+struct Pair {
+  int width, height;
+  Offset shift;  // right(x, y) = left(x + shift.x, y + shift.y)
+  Offset far, near;
+};
+
+void Prepare(WorkingState& state, const Pair& pair) {
+  const test::Picture left = test::NoisePicture(pair.width, pair.height, 3);
+  test::PutFrame(state, true, left);
+  test::PutFrame(state, false, test::Shifted(left, pair.shift.x, pair.shift.y, 5));
+  test::SetArea(state, {pair.far, pair.near});
+  SetupDepthBitmap(state, pair.width, pair.height);
+  for (int x = 0; x < pair.width; ++x)
+    for (int y = 0; y < pair.height; ++y) state.Depth(x, y) = kUntouched;
+}
+
+TEST(RefineRows, FindsAKnownShiftExactlyInTheInterior) {
+  const Pair pairs[] = {
+      {120, 90, {7, 0}, {2, 0}, {13, 0}},    // along the row
+      {120, 90, {7, 0}, {13, 0}, {2, 0}},    // far and near the other way round
+      {96, 80, {5, 2}, {1, -2}, {9, 3}},     // with a vertical part
+      {96, 80, {-4, -1}, {0, 0}, {-8, -3}},  // both axes running down
+  };
+  for (const Pair& pair : pairs) {
+    WorkingState state;
+    Prepare(state, pair);
+    const SearchPlan plan = PlanSearch(state, test::ParamsOf(state, 3, 0));
+    ASSERT_TRUE(plan.refusal.empty());
+    std::vector<float> offsetX;
+    const int rows = RefineRows(state, plan, 2, {}, &offsetX);
+    EXPECT_EQ(rows, plan.LastRow(state) - plan.FirstRow() + 1);
+    const int expected = Distance(pair.shift.x - pair.far.x, pair.shift.y - pair.far.y);
+    // The interior: every window and every candidate inside both frames.
+    const int margin = 12;
+    int wrong = 0;
+    for (int y = margin; y < pair.height - margin; ++y)
+      for (int x = margin; x < pair.width - margin; ++x) {
+        const float fitted = offsetX[static_cast<std::size_t>(pair.height - 1 - y) * pair.width + x];
+        if (state.Depth(x, y) != expected || std::fabs(fitted - pair.shift.x) > 0.25f) ++wrong;
+      }
+    EXPECT_EQ(wrong, 0) << "shift " << pair.shift.x << "," << pair.shift.y << " far " << pair.far.x;
+  }
+}
+
+// Rows below R and above H - R - 2 are never written, the grey pixels of
+// searched rows are the defined grey of their depths, and every row has a
+// fitted offset.
+TEST(RefineRows, WritesOnlyTheSearchedRowsWithTheirGrey) {
+  WorkingState state;
+  const Pair pair{64, 48, {3, 0}, {0, 0}, {6, 0}};
+  for (int radius : {0, 3, 5}) {
+    Prepare(state, pair);
+    const SearchPlan plan = PlanSearch(state, test::ParamsOf(state, radius, 4));
+    std::vector<float> offsetX;
+    RefineRows(state, plan, 1, {}, &offsetX);
+    for (int y = 0; y < pair.height; ++y) {
+      const bool searched = plan.FirstRow() <= y && y <= plan.LastRow(state);
+      for (int x = 0; x < pair.width; ++x) {
+        const float fitted = offsetX[static_cast<std::size_t>(pair.height - 1 - y) * pair.width + x];
+        if (!searched) {
+          ASSERT_EQ(state.Depth(x, y), kUntouched) << "radius " << radius << " row " << y;
+          ASSERT_FALSE(std::isinf(fitted));
+          continue;
+        }
+        ASSERT_NE(state.Depth(x, y), kUntouched);
+        ASSERT_FALSE(std::isinf(fitted));
+        const std::uint32_t word = state.DepthPixels[x + (pair.height - 1 - y) * pair.width];
+        ASSERT_EQ(word, GreyWord(state.Depth(x, y), plan.brightness, plan.contrast));
+      }
+    }
+  }
+}
+
+TEST(RefineRows, CancelStopsBeforeTheNextRowAndStoresTheFinishedOnes) {
+  for (int threads : {1, 2}) {
+    WorkingState state;
+    const Pair pair{80, 120, {4, 0}, {0, 0}, {9, 0}};
+    Prepare(state, pair);
+    const SearchPlan plan = PlanSearch(state, test::ParamsOf(state, 3, 0));
+    const int stopRow = 40;
+    std::vector<int> pumped;
+    bool published = false;
+    const SearchPump pump = [&](int y, const std::function<void()>& publish) {
+      pumped.push_back(y);
+      if (y == stopRow - 1) {
+        publish();
+        published = state.Depth(10, stopRow - 2) != kUntouched;
+      }
+      if (y == stopRow) state.CancelRequested = true;
+    };
+    const int rows = RefineRows(state, plan, threads, pump);
+    EXPECT_EQ(rows, stopRow - plan.FirstRow());
+    EXPECT_TRUE(published) << "publish stores the rows searched so far";
+    ASSERT_EQ(pumped.size(), static_cast<std::size_t>(rows + 1));
+    for (std::size_t i = 0; i < pumped.size(); ++i)
+      EXPECT_EQ(pumped[i], plan.FirstRow() + static_cast<int>(i));
+    for (int y = 0; y < pair.height; ++y)
+      for (int x = 0; x < pair.width; ++x) {
+        const bool stored = plan.FirstRow() <= y && y < stopRow;
+        ASSERT_EQ(state.Depth(x, y) != kUntouched, stored) << threads << " threads, row " << y;
+      }
+  }
+}
+
+TEST(RefineRows, RefusedPlanSearchesNothing) {
+  WorkingState state;
+  const Pair pair{40, 30, {2, 0}, {0, 0}, {4, 0}};
+  Prepare(state, pair);
+  SearchPlan plan = PlanSearch(state, test::ParamsOf(state, 3, 0));
+  plan.refusal = kEmptyMessage;
+  EXPECT_EQ(RefineRows(state, plan, 1), 0);
+  EXPECT_EQ(state.Depth(20, 10), kUntouched);
+}
+
+// A wide two-dimensional area on a small frame: every row still comes out.
+TEST(RefineRows, SearchesALargeTwoDimensionalArea) {
+  WorkingState state;
+  const Pair pair{72, 40, {10, 3}, {-20, -20}, {20, 20}};
+  Prepare(state, pair);
+  const SearchPlan plan = PlanSearch(state, test::ParamsOf(state, 2, 0));
+  ASSERT_TRUE(plan.refusal.empty());
+  EXPECT_EQ(RefineRows(state, plan, 2), plan.LastRow(state) - plan.FirstRow() + 1);
+  EXPECT_EQ(state.Depth(30, 20), Distance(10 + 20, 3 + 20));
+}
+
+// ---------------------------------------------------------------------------
+// A real scene, when the pairs are beside the clone.
+
+std::vector<std::uint8_t> ReadPgm(const std::filesystem::path& path, int& width, int& height) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  int maxValue = 0;
+  in >> magic >> width >> height >> maxValue;
+  in.get();
+  std::vector<std::uint8_t> values(static_cast<std::size_t>(width) * height);
+  in.read(reinterpret_cast<char*>(values.data()), static_cast<std::streamsize>(values.size()));
+  return values;
+}
+
+double BadShare(const WorkingState& state, const std::filesystem::path& dir, int scale, int far) {
+  int w = 0, h = 0;
+  const auto truth = ReadPgm(dir / "gt_right.pgm", w, h);
+  const auto mask = ReadPgm(dir / "mask_right.pgm", w, h);
+  long counted = 0, bad = 0;
+  for (int row = 0; row < h; ++row)
+    for (int x = 0; x < w; ++x) {
+      const std::size_t at = static_cast<std::size_t>(row) * w + x;
+      if (mask[at] != 255) continue;
+      ++counted;
+      const double expected = static_cast<double>(truth[at]) / scale - far;
+      if (std::fabs(state.Depth(x, h - 1 - row) - expected) > 1.0) ++bad;
+    }
+  return static_cast<double>(bad) / std::max(1L, counted);
+}
+
+TEST(RefineRows, BeatsTheDefinedSearchOnTeddy) {
+  const std::filesystem::path root = test::StereoDir();
+  if (root.empty()) GTEST_SKIP() << "the real stereo pairs are not beside the clone";
+  const std::filesystem::path dir = root / "teddy";
+  WorkingState state;
+  for (auto [name, side] : {std::pair{"left.bmp", Side::Left}, std::pair{"right.bmp", Side::Right}}) {
+    BmpReader reader;
+    ASSERT_EQ(reader.Open((dir / name).string()), BmpReader::Status::Ok);
+    TakeFrame(state, reader, side, {});
+  }
+  ClearDepthMap(state, {});
+  test::SetArea(state, {{14, 0}, {53, 0}});
+  const SearchPlan plan = PlanSearch(state, test::ParamsOf(state, 3, 0));
+  SearchRows(state, plan, Engine::Fast, 0);
+  const double defined = BadShare(state, dir, 4, 14);
+  RefineRows(state, plan, 0);
+  const double refined = BadShare(state, dir, 4, 14);
+  EXPECT_LT(refined, 0.8 * defined) << "defined " << defined << ", refined " << refined;
+}
+
+}  // namespace
+}  // namespace zorn
