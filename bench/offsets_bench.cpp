@@ -17,88 +17,27 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include <opencv2/imgproc.hpp>
 
-#include "files/bmp_reader.h"
 #include "frames/frame_store.h"
 #include "offsets/estimate_offsets.h"
 #include "offsets/pair_matches.h"
 #include "search/depth_search.h"
+#include "support/stereo_scenes.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using zorn::Offset;
 
-struct Scene {
-  const char* name;
-  int scale;  // ground-truth value per pixel of disparity
-  int farX;   // the suggested offsets of the data's README
-  int nearX;
-};
-const Scene kScenes[] = {
-    {"tsukuba", 16, 5, 14}, {"venus", 8, 3, 20},      {"sawtooth", 8, 3, 18},  {"teddy", 4, 14, 53},
-    {"cones", 4, 4, 54},    {"art", 3, 8, 75},        {"reindeer", 3, 21, 67}, {"baby1", 3, 11, 46},
-    {"aloe", 1, 37, 211},   {"art_full", 1, 21, 225},
-};
-
-struct Truth {
-  int width = 0, height = 0, scale = 1;
-  std::vector<std::uint8_t> disparity, mask;  // rows top to bottom
-  double low = 0, high = 0;                   // over every known pixel
-};
-
-std::vector<std::uint8_t> ReadPgm(const fs::path& path, int& width, int& height) {
-  std::ifstream in(path, std::ios::binary);
-  std::string magic;
-  int maxValue = 0;
-  in >> magic >> width >> height >> maxValue;
-  in.get();
-  std::vector<std::uint8_t> values(static_cast<std::size_t>(width) * height);
-  in.read(reinterpret_cast<char*>(values.data()), static_cast<std::streamsize>(values.size()));
-  return values;
-}
-
-Truth ReadTruth(const fs::path& dir, int scale) {
-  Truth truth;
-  truth.scale = scale;
-  truth.disparity = ReadPgm(dir / "gt_right.pgm", truth.width, truth.height);
-  truth.mask = ReadPgm(dir / "mask_right.pgm", truth.width, truth.height);
-  int low = 255, high = 0;
-  for (std::uint8_t v : truth.disparity)
-    if (v != 0) low = std::min<int>(low, v), high = std::max<int>(high, v);
-  truth.low = static_cast<double>(low) / scale;
-  truth.high = static_cast<double>(high) / scale;
-  return truth;
-}
-
-bool LoadFrame(zorn::WorkingState& state, const fs::path& path, zorn::Side side) {
-  zorn::BmpReader reader;
-  if (reader.Open(path.string()) != zorn::BmpReader::Status::Ok) return false;
-  zorn::TakeFrame(state, reader, side, {});
-  return true;
-}
-
-// The far offset of the longest allowed area that holds the true offsets
-// of the most visible pixels.
-int BestAllowedStart(const Truth& truth) {
-  std::vector<long> count(256, 0);
-  for (std::size_t i = 0; i < truth.mask.size(); ++i)
-    if (truth.mask[i] == 255)
-      ++count[static_cast<std::size_t>(std::lround(truth.disparity[i] / truth.scale))];
-  int best = 0;
-  long bestCount = -1;
-  for (int start = 0; start + zorn::kLongestSearch < 256; ++start) {
-    long inside = 0;
-    for (int d = start; d <= start + zorn::kLongestSearch; ++d) inside += count[static_cast<std::size_t>(d)];
-    if (inside > bestCount) bestCount = inside, best = start;
-  }
-  return best;
-}
+using zorn::test::BestAllowedStart;
+using zorn::test::kScenes;
+using zorn::test::ReadTruth;
+using zorn::test::Scene;
+using zorn::test::Truth;
 
 // Bad share in per cent, or a negative number when the area is refused.
 double BadShare(zorn::WorkingState& state, Offset far, Offset near, const Truth& truth, int trueY) {
@@ -272,9 +211,7 @@ int main(int argc, char* argv[]) {
         "difference |\n|---|---|---|---|---|---|---|---|\n");
     for (const Scene& scene : kScenes) {
       const fs::path dir = options.root / scene.name;
-      if (!LoadFrame(state, dir / "left.bmp", zorn::Side::Left) ||
-          !LoadFrame(state, dir / "right.bmp", zorn::Side::Right))
-        continue;
+      if (!zorn::test::LoadScenePair(state, dir)) continue;
       const Truth truth = ReadTruth(dir, scene.scale);
       const zorn::OffsetEstimate estimate = zorn::EstimateOffsets(state, tuning);
       Offset far{scene.farX, 0}, near{scene.nearX, 0};
@@ -294,8 +231,7 @@ int main(int argc, char* argv[]) {
 
   if (options.only == "steps") {
     // Where the time of one estimate goes, teddy.
-    LoadFrame(state, options.root / "teddy" / "left.bmp", zorn::Side::Left);
-    LoadFrame(state, options.root / "teddy" / "right.bmp", zorn::Side::Right);
+    zorn::test::LoadScenePair(state, options.root / "teddy");
     for (int run = 0; run < 3; ++run) {
       const int w = state.FrameWidth, h = state.FrameHeight;
       auto t0 = std::chrono::steady_clock::now();
@@ -330,9 +266,7 @@ int main(int argc, char* argv[]) {
         "|\n");
     for (const Scene& scene : kScenes) {
       const fs::path dir = options.root / scene.name;
-      if (!LoadFrame(state, dir / "left.bmp", zorn::Side::Left) ||
-          !LoadFrame(state, dir / "right.bmp", zorn::Side::Right))
-        continue;
+      if (!zorn::test::LoadScenePair(state, dir)) continue;
       const Truth truth = ReadTruth(dir, scene.scale);
       const int w = state.FrameWidth, h = state.FrameHeight;
       const double factor = std::min(1.0, static_cast<double>(tuning.workingSide) / std::max(w, h));
@@ -368,9 +302,7 @@ int main(int argc, char* argv[]) {
     for (const Scene& scene : kScenes) {
       if (scene.nearX - scene.farX > zorn::kLongestSearch) continue;
       const fs::path dir = options.root / scene.name;
-      if (!LoadFrame(state, dir / "left.bmp", zorn::Side::Left) ||
-          !LoadFrame(state, dir / "right.bmp", zorn::Side::Right))
-        continue;
+      if (!zorn::test::LoadScenePair(state, dir)) continue;
       const Truth truth = ReadTruth(dir, scene.scale);
       const Frames original = Keep(state);
       for (int rows : {-8, -3, -1, 1, 3, 8}) {
@@ -400,9 +332,7 @@ int main(int argc, char* argv[]) {
     for (const Scene& scene : kScenes) {
       if (scene.nearX - scene.farX > zorn::kLongestSearch) continue;
       const fs::path dir = options.root / scene.name;
-      if (!LoadFrame(state, dir / "left.bmp", zorn::Side::Left) ||
-          !LoadFrame(state, dir / "right.bmp", zorn::Side::Right))
-        continue;
+      if (!zorn::test::LoadScenePair(state, dir)) continue;
       const Truth truth = ReadTruth(dir, scene.scale);
       const Frames original = Keep(state);
       const double suggested = BadShare(state, {scene.farX, 0}, {scene.nearX, 0}, truth, 0);
@@ -428,11 +358,9 @@ int main(int argc, char* argv[]) {
 
   if (wanted("time")) {
     std::printf("\n| pair | estimate, median of 15 | processor time, median |\n|---|---|---|\n");
-    if (LoadFrame(state, options.root / "teddy" / "left.bmp", zorn::Side::Left) &&
-        LoadFrame(state, options.root / "teddy" / "right.bmp", zorn::Side::Right))
+    if (zorn::test::LoadScenePair(state, options.root / "teddy"))
       std::printf("| teddy 450 × 375 | %s |\n", Milliseconds(state, tuning, 15).c_str());
-    if (LoadFrame(state, options.root / "art_full" / "left.bmp", zorn::Side::Left) &&
-        LoadFrame(state, options.root / "art_full" / "right.bmp", zorn::Side::Right)) {
+    if (zorn::test::LoadScenePair(state, options.root / "art_full")) {
       for (zorn::Side side : {zorn::Side::Left, zorn::Side::Right}) {
         std::int16_t* frame = side == zorn::Side::Left ? state.LeftFrame.get() : state.RightFrame.get();
         const cv::Mat view = zorn::FrameColumns(frame, state.FrameWidth, state.FrameHeight).clone();

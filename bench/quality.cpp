@@ -6,49 +6,19 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "files/bmp_reader.h"
 #include "frames/frame_store.h"
 #include "search/depth_search.h"
+#include "support/stereo_scenes.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Scene {
-  const char* name;
-  int scale;  // ground-truth value per pixel of disparity
-  int farX;
-  int nearX;
-};
-// From each scene's meta.json.
-const Scene kScenes[] = {
-    {"tsukuba", 16, 5, 14}, {"venus", 8, 3, 20}, {"sawtooth", 8, 3, 18},  {"teddy", 4, 14, 53},
-    {"cones", 4, 4, 54},    {"art", 3, 8, 75},   {"reindeer", 3, 21, 67}, {"baby1", 3, 11, 46},
-};
-
-// Binary PGM, 8 bits, no comments, rows top to bottom.
-std::vector<std::uint8_t> ReadPgm(const fs::path& path, int& width, int& height) {
-  std::ifstream in(path, std::ios::binary);
-  std::string magic;
-  int maxValue = 0;
-  in >> magic >> width >> height >> maxValue;
-  in.get();
-  std::vector<std::uint8_t> values(static_cast<std::size_t>(width) * height);
-  in.read(reinterpret_cast<char*>(values.data()), static_cast<std::streamsize>(values.size()));
-  return values;
-}
-
-bool LoadFrame(zorn::WorkingState& state, const fs::path& path, zorn::Side side) {
-  zorn::BmpReader reader;
-  if (reader.Open(path.string()) != zorn::BmpReader::Status::Ok) return false;
-  zorn::TakeFrame(state, reader, side, {});
-  return true;
-}
+using zorn::test::kScenes;
+using zorn::test::Scene;
 
 void Search(zorn::WorkingState& state, const Scene& scene, int radius) {
   zorn::SearchRows(state, zorn::PlanSearch(state, {{scene.farX, 0}, {scene.nearX, 0}, radius, 0}),
@@ -57,8 +27,8 @@ void Search(zorn::WorkingState& state, const Scene& scene, int radius) {
 
 double BadShare(const zorn::WorkingState& state, const Scene& scene, const fs::path& dir) {
   int w = 0, h = 0;
-  const auto truth = ReadPgm(dir / "gt_right.pgm", w, h);
-  const auto mask = ReadPgm(dir / "mask_right.pgm", w, h);
+  const auto truth = zorn::test::ReadPgm(dir / "gt_right.pgm", w, h);
+  const auto mask = zorn::test::ReadPgm(dir / "mask_right.pgm", w, h);
   long counted = 0, bad = 0;
   for (int row = 0; row < h; ++row)
     for (int x = 0; x < w; ++x) {
@@ -84,9 +54,8 @@ int main(int argc, char* argv[]) {
   std::printf("| scene | R = 2 | R = 3 | R = 5 |\n|---|---|---|---|\n");
   for (const Scene& scene : kScenes) {
     const fs::path dir = root / scene.name;
-    if (!LoadFrame(state, dir / "left.bmp", zorn::Side::Left) ||
-        !LoadFrame(state, dir / "right.bmp", zorn::Side::Right))
-      continue;
+    // The eight scenes that fit one search.
+    if (scene.nearX - scene.farX > zorn::kLongestSearch || !zorn::test::LoadScenePair(state, dir)) continue;
     zorn::ClearDepthMap(state, {});
     std::printf("| %s |", scene.name);
     for (int radius : {2, 3, 5}) {

@@ -9,15 +9,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "files/bmp_reader.h"
 #include "frames/frame_store.h"
 #include "search/depth_search.h"
 #include "support/fixtures.h"
+#include "support/stereo_scenes.h"
 
 namespace zorn {
 namespace {
@@ -285,55 +284,29 @@ TEST(EstimateOffsets, TooWideSpreadIsNarrowedToTheLongestSearch) {
 
 // The real pairs: the area holds the true offsets of nearly every pixel
 // that can be matched.
-std::vector<std::uint8_t> ReadPgm(const std::filesystem::path& path, int& width, int& height) {
-  std::ifstream in(path, std::ios::binary);
-  std::string magic;
-  int maxValue = 0;
-  in >> magic >> width >> height >> maxValue;
-  in.get();
-  std::vector<std::uint8_t> values(static_cast<std::size_t>(width) * height);
-  in.read(reinterpret_cast<char*>(values.data()), static_cast<std::streamsize>(values.size()));
-  return values;
-}
-
 TEST(EstimateOffsets, RealPairsGiveTheirTrueRange) {
   const std::filesystem::path root = test::StereoDir();
   if (root.empty()) GTEST_SKIP() << "no real stereo pairs beside the clone";
-  struct Scene {
-    const char* name;
-    int scale;
-    bool wide;  // the true range is longer than the longest search
-  };
-  const Scene scenes[] = {{"tsukuba", 16, false}, {"venus", 8, false}, {"sawtooth", 8, false},
-                          {"teddy", 4, false},    {"cones", 4, false}, {"art", 3, false},
-                          {"reindeer", 3, false}, {"baby1", 3, false}, {"aloe", 1, true},
-                          {"art_full", 1, true}};
   WorkingState state;
-  for (const Scene& scene : scenes) {
+  for (const test::Scene& scene : test::kScenes) {
     SCOPED_TRACE(scene.name);
-    for (const char* side : {"left", "right"}) {
-      BmpReader reader;
-      ASSERT_EQ(reader.Open((root / scene.name / (std::string(side) + ".bmp")).string()),
-                BmpReader::Status::Ok);
-      TakeFrame(state, reader, side[0] == 'l' ? Side::Left : Side::Right, {});
-    }
+    ASSERT_TRUE(test::LoadScenePair(state, root / scene.name));
     const OffsetEstimate e = EstimateOffsets(state);
     ASSERT_TRUE(e.found) << e.notice;
     EXPECT_EQ(e.farOffset.y, 0);
     EXPECT_EQ(e.nearOffset.y, 0);
     EXPECT_LE(Distance(e.nearOffset.x - e.farOffset.x, 0), kLongestSearch);
-    int w = 0, h = 0;
-    const auto truth = ReadPgm(root / scene.name / "gt_right.pgm", w, h);
-    const auto mask = ReadPgm(root / scene.name / "mask_right.pgm", w, h);
+    const test::Truth truth = test::ReadTruth(root / scene.name, scene.scale);
     long visible = 0, outside = 0;
-    for (std::size_t i = 0; i < truth.size(); ++i) {
-      if (mask[i] != 255) continue;
+    for (std::size_t i = 0; i < truth.disparity.size(); ++i) {
+      if (truth.mask[i] != 255) continue;
       ++visible;
-      const double d = static_cast<double>(truth[i]) / scene.scale;
+      const double d = static_cast<double>(truth.disparity[i]) / scene.scale;
       if (d < e.farOffset.x - 0.5 || d > e.nearOffset.x + 0.5) ++outside;
     }
     // A range longer than the longest search leaves out its fringes.
-    EXPECT_LT(static_cast<double>(outside) / visible, scene.wide ? 0.05 : 0.02)
+    const bool wide = scene.nearX - scene.farX > kLongestSearch;
+    EXPECT_LT(static_cast<double>(outside) / visible, wide ? 0.05 : 0.02)
         << "area " << e.farOffset.x << " .. " << e.nearOffset.x;
   }
 }
