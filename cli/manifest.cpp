@@ -13,7 +13,22 @@
 namespace zorn::cli {
 namespace {
 
-enum class Column { Left, Right, Pair, Far, Near, Radius, Width, MaxDepth, DepthMap, Picture3D, DepthPng16 };
+enum class Column {
+  Left,
+  Right,
+  Pair,
+  Far,
+  Near,
+  Radius,
+  Width,
+  MaxDepth,
+  DepthMap,
+  Picture3D,
+  DepthPng16,
+  DisparityPfm,
+  Align,
+  Refine
+};
 
 struct ColumnName {
   const char* name;
@@ -31,6 +46,23 @@ const ColumnName kColumns[] = {
     {"depth-map", Column::DepthMap},
     {"3dbmp", Column::Picture3D},
     {"depth-png16", Column::DepthPng16},
+    {"disparity-pfm", Column::DisparityPfm},
+    {"align", Column::Align},
+    {"refine", Column::Refine},
+};
+
+constexpr char kAutoCell[] = "auto";
+
+// How a line's far or near offset is had: given (in the cell or by --far /
+// --near) or found from the frames (an auto cell, or --auto filling an
+// empty cell or a missing column).
+struct OffsetSource {
+  bool found = false;
+  std::string cell;  // as the manifest has it, for a refusal
+};
+struct LineOffsets {
+  OffsetSource far, near;
+  std::optional<bool> align;  // the line's own align cell
 };
 
 const char* NameOf(Column column) {
@@ -71,7 +103,8 @@ class Parser {
   [[noreturn]] void Refuse(int number, const std::string& where, const std::string& why) const;
   bool Has(Column column) const;
   void CheckColumnsComplete(int number) const;
-  void TakeCell(ManifestLine& line, Column column, const std::string& cell) const;
+  void TakeCell(ManifestLine& line, LineOffsets& offsets, Column column, const std::string& cell) const;
+  void SettleOffsets(ManifestLine& line, const LineOffsets& offsets) const;
   std::string FileCell(const std::string& cell) const;
   Offset OffsetCell(const std::string& cell, bool hasDefault, Offset fallback, const char* option) const;
   void ClaimOutputs(const ManifestLine& line);
@@ -116,8 +149,10 @@ void Parser::CheckColumnsComplete(int number) const {
     Refuse(number, "",
            std::string("нет столбца ") + (Has(Column::Left) ? "right" : "left") +
                " (пара — это столбцы left и right или один столбец pair)");
-  if (!Has(Column::Far) && !batch_.hasFar) Refuse(number, "", "нет столбца far, и не задан --far");
-  if (!Has(Column::Near) && !batch_.hasNear) Refuse(number, "", "нет столбца near, и не задан --near");
+  const bool found = batch_.defaults.autoOffsets;
+  if (!Has(Column::Far) && !batch_.hasFar && !found) Refuse(number, "", "нет столбца far, и не задан --far");
+  if (!Has(Column::Near) && !batch_.hasNear && !found)
+    Refuse(number, "", "нет столбца near, и не задан --near");
 }
 
 ManifestLine Parser::Pair(int number, std::string_view text) {
@@ -130,13 +165,17 @@ ManifestLine Parser::Pair(int number, std::string_view text) {
   ManifestLine line;
   line.number = number;
   line.pair = batch_.defaults;
+  // A missing column is --auto's to fill, as an empty cell is.
+  LineOffsets offsets;
+  offsets.far.found = offsets.near.found = batch_.defaults.autoOffsets;
   for (std::size_t i = 0; i < cells.size(); ++i) {
     try {
-      TakeCell(line, columns_[i], cells[i]);
+      TakeCell(line, offsets, columns_[i], cells[i]);
     } catch (const ConvertError& e) {
       Refuse(number, std::string(", столбец ") + NameOf(columns_[i]), e.what());
     }
   }
+  SettleOffsets(line, offsets);
   ClaimOutputs(line);
   return line;
 }
@@ -148,6 +187,7 @@ void Parser::ClaimOutputs(const ManifestLine& line) {
       {Column::DepthMap, &line.pair.depthMapFile},
       {Column::Picture3D, &line.pair.picture3dFile},
       {Column::DepthPng16, &line.pair.depthPng16File},
+      {Column::DisparityPfm, &line.pair.disparityPfmFile},
   };
   for (const auto& [column, file] : outputs) {
     if (!*file) continue;
@@ -158,8 +198,16 @@ void Parser::ClaimOutputs(const ManifestLine& line) {
   }
 }
 
-void Parser::TakeCell(ManifestLine& line, Column column, const std::string& cell) const {
+void Parser::TakeCell(ManifestLine& line, LineOffsets& offsets, Column column,
+                      const std::string& cell) const {
   CliOptions& pair = line.pair;
+  // An auto cell, or an empty one under --auto, leaves the offset to the
+  // frames; anything else is an offset as before.
+  auto offset = [&](OffsetSource& source, Offset& value, bool hasDefault, const char* option) {
+    source.cell = cell;
+    source.found = cell == kAutoCell || (cell.empty() && batch_.defaults.autoOffsets);
+    if (!source.found) value = OffsetCell(cell, hasDefault, value, option);
+  };
   // An empty output cell writes no such file; an empty value takes the command line's.
   auto output = [&](std::optional<std::string>& file) {
     if (!cell.empty()) file = FileCell(cell);
@@ -175,10 +223,10 @@ void Parser::TakeCell(ManifestLine& line, Column column, const std::string& cell
       pair.left = FileCell(cell);
       break;
     case Column::Far:
-      pair.far = OffsetCell(cell, batch_.hasFar, pair.far, "--far");
+      offset(offsets.far, pair.far, batch_.hasFar, "--far");
       break;
     case Column::Near:
-      pair.near = OffsetCell(cell, batch_.hasNear, pair.near, "--near");
+      offset(offsets.near, pair.near, batch_.hasNear, "--near");
       break;
     case Column::Radius:
       if (!cell.empty()) pair.radius = ParseRadius(cell);
@@ -198,7 +246,30 @@ void Parser::TakeCell(ManifestLine& line, Column column, const std::string& cell
     case Column::DepthPng16:
       output(pair.depthPng16File);
       break;
+    case Column::DisparityPfm:
+      output(pair.disparityPfmFile);
+      break;
+    case Column::Align:
+      if (!cell.empty()) offsets.align = ParseYesNo(cell);
+      break;
+    case Column::Refine:
+      if (!cell.empty()) pair.refine = ParseYesNo(cell);
+      break;
   }
+}
+
+// Both offsets are found or both given; align only where they are found.
+void Parser::SettleOffsets(ManifestLine& line, const LineOffsets& offsets) const {
+  auto shown = [](const OffsetSource& source) { return "«" + source.cell + "»"; };
+  if (offsets.far.found != offsets.near.found)
+    Refuse(line.number, "",
+           "смещения находятся автоматически только оба сразу: far " + shown(offsets.far) + ", near " +
+               shown(offsets.near) +
+               (batch_.defaults.autoOffsets ? " (с --auto пустыми должны быть оба)" : ""));
+  line.pair.autoOffsets = offsets.far.found;
+  if (offsets.align && *offsets.align && !line.pair.autoOffsets)
+    Refuse(line.number, ", столбец align", "выравнивание бывает только при far и near auto");
+  line.pair.align = line.pair.autoOffsets && offsets.align.value_or(batch_.defaults.align);
 }
 
 std::string Parser::FileCell(const std::string& cell) const {
@@ -218,7 +289,8 @@ Offset Parser::OffsetCell(const std::string& cell, bool hasDefault, Offset fallb
 
 std::vector<std::string> ManifestLine::Outputs() const {
   std::vector<std::string> files;
-  for (const auto* file : {&pair.depthMapFile, &pair.picture3dFile, &pair.depthPng16File})
+  for (const auto* file :
+       {&pair.depthMapFile, &pair.picture3dFile, &pair.depthPng16File, &pair.disparityPfmFile})
     if (*file) files.push_back(**file);
   return files;
 }

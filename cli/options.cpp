@@ -33,14 +33,26 @@ struct OptionText {
 // Texts name the limits as {radius}, {default_radius}, {too_long} and
 // {largest_frame}; Filled puts the numbers in.
 const OptionText kOptionTexts[] = {
-    {"far", "", "X,Y", "дальнее смещение (обязательно; X,Y — целые, могут быть отрицательными)"},
-    {"near", "", "X,Y", "ближнее смещение (обязательно)"},
+    {"far", "", "X,Y",
+     "дальнее смещение (обязательно, если не задан --auto; X,Y — целые, могут быть отрицательными)"},
+    {"near", "", "X,Y", "ближнее смещение (обязательно, если не задан --auto)"},
+    {"auto", "", "",
+     "найти дальнее и ближнее смещения по деталям, видным в обоих кадрах, вместо --far и --near; если "
+     "их не найти, сообщение с числом совпадений и код 3, файлы не пишутся"},
+    {"align", "", "",
+     "с --auto: если левый кадр повёрнут или масштабирован относительно правого, сначала выровнять его"},
+    {"refine", "", "",
+     "уточнённый поиск (полуглобальное сопоставление, смещения с долями точки) вместо заданного "
+     "определением; область та же, --engine на него не влияет"},
     {"radius", "", "R", "радиус окна {radius} (по умолчанию {default_radius})"},
     {"depth-map", "", "FILE", "записать карту глубины, как «Сохранить карту глубины»; имя берётся как есть"},
     {"3dbmp", "", "FILE", "записать файл 3Dbmp, как «Сохранить 3Dbmp»; имя берётся как есть"},
     {"depth-png16", "", "FILE",
      "записать карту глубины 16-битным серым PNG размера кадра: в каждой точке сама глубина, без "
      "яркости и контраста"},
+    {"disparity-pfm", "", "FILE",
+     "записать выбранное горизонтальное смещение каждой точки правого кадра в PFM (Pf, 32-битные "
+     "числа, строки снизу вверх); +inf там, где глубина не найдена; с --refine — с долями точки"},
     {"width", "", "W", "ширина обоих выходных файлов BMP (по умолчанию ширина кадра)"},
     {"max-depth", "", "N",
      "байт максимальной глубины в конце файла 3Dbmp (по умолчанию длина поиска, как её "
@@ -55,9 +67,10 @@ const OptionText kOptionTexts[] = {
     {"quiet", "q", "", "ничего, кроме ошибок: без полосы хода работы и без итоговой строки"},
     {"batch", "", "MANIFEST",
      "пакет пар из манифеста (TSV, UTF-8): первая строка называет столбцы left, right (или pair), "
-     "far, near и, по желанию, radius, width, max-depth, depth-map, 3dbmp, depth-png16; столбец, "
-     "которого нет, берёт значение параметра командной строки; относительные пути — от папки "
-     "манифеста; пустые строки пропускаются"},
+     "far, near и, по желанию, radius, width, max-depth, depth-map, 3dbmp, depth-png16, "
+     "disparity-pfm, align, refine (yes, no, 1 или 0); far и near могут оба быть auto; столбец, "
+     "которого нет, берёт значение параметра командной строки, --auto — для строк, где far и near "
+     "пусты или их столбцов нет; относительные пути — от папки манифеста; пустые строки пропускаются"},
     {"jobs", "", "N",
      "с --batch: пар одновременно (по умолчанию одна на два ядра); потоки делятся между ними"},
     {"skip-existing", "", "", "с --batch: пропускать строку, все выходные файлы которой уже есть"},
@@ -128,11 +141,23 @@ void ReadCommonOptions(const QCommandLineParser& parser, const Reader& in, CliOp
   if (in.Has("depth-map")) options.depthMapFile = FileName(parser.value("depth-map"));
   if (in.Has("3dbmp")) options.picture3dFile = FileName(parser.value("3dbmp"));
   if (in.Has("depth-png16")) options.depthPng16File = FileName(parser.value("depth-png16"));
+  if (in.Has("disparity-pfm")) options.disparityPfmFile = FileName(parser.value("disparity-pfm"));
   if (in.Has("split")) options.split = SplitOption(in.Value("split"));
   options.fit = !in.Has("no-fit");
   options.engine = EngineOption(in);
   options.threads = in.Has("threads") ? in.Checked("threads", ParseThreads) : SearchThreads(0);
   options.quiet = in.Has("quiet");
+  options.refine = in.Has("refine");
+  options.autoOffsets = in.Has("auto");
+  options.align = in.Has("align");
+}
+
+// Offsets are either given or found, never half of each.
+void CheckAutomaticOffsets(const Reader& in) {
+  if (in.Has("auto") && (in.Has("far") || in.Has("near")))
+    throw BadArguments{std::string("--auto находит смещения само и не сочетается с --") +
+                       (in.Has("far") ? "far" : "near")};
+  if (in.Has("align") && !in.Has("auto")) throw BadArguments{"--align действует только вместе с --auto"};
 }
 
 CliOptions ReadSingleRun(const QCommandLineParser& parser, const Reader& in) {
@@ -148,8 +173,11 @@ CliOptions ReadSingleRun(const QCommandLineParser& parser, const Reader& in) {
   CliOptions options;
   options.left = FileName(files[0]);
   if (files.size() == 2) options.right = FileName(files[1]);
-  options.far = in.RequiredOffset("far");
-  options.near = in.RequiredOffset("near");
+  CheckAutomaticOffsets(in);
+  if (!in.Has("auto")) {
+    options.far = in.RequiredOffset("far");
+    options.near = in.RequiredOffset("near");
+  }
   ReadCommonOptions(parser, in, options);
   return options;
 }
@@ -166,7 +194,7 @@ Shard ParseShard(const std::string& text) {
 // Each pair names its own files, so one name from the command line would
 // have every line overwrite the same file.
 void RefuseSharedOutputs(const Reader& in) {
-  for (const char* output : {"depth-map", "3dbmp", "depth-png16"})
+  for (const char* output : {"depth-map", "3dbmp", "depth-png16", "disparity-pfm"})
     if (in.Has(output))
       throw BadArguments{std::string("--") + output +
                          ": в пакетном режиме выходные файлы задаёт столбец манифеста «" + output + "»"};
@@ -177,6 +205,7 @@ BatchOptions ReadBatch(const QCommandLineParser& parser, const Reader& in) {
     throw BadArguments{"с --batch файлы пар задаёт манифест, а в командной строке задано ещё " +
                        std::to_string(parser.positionalArguments().size())};
   RefuseSharedOutputs(in);
+  CheckAutomaticOffsets(in);
   BatchOptions batch;
   batch.manifest = FileName(parser.value("batch"));
   ReadCommonOptions(parser, in, batch.defaults);
@@ -249,6 +278,12 @@ Offset ParseOffset(const std::string& text) {
 int ParseRadius(const std::string& text) { return ParseIntegerIn(text, kMinRadius, kMaxRadius); }
 
 int ParseWidth(const std::string& text) { return ParseIntegerIn(text, 1, INT_MAX); }
+
+bool ParseYesNo(const std::string& text) {
+  if (text == "yes" || text == "1") return true;
+  if (text == "no" || text == "0") return false;
+  throw ConvertError("ожидается yes, no, 1 или 0, а задано «" + text + "»");
+}
 
 ParsedCommand ParseCommandLine(const QStringList& arguments) {
   QCommandLineParser parser;

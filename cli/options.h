@@ -19,10 +19,14 @@ struct CliOptions {
   bool fit = true;  // scale a photograph larger than the largest frame down to fit
   Offset far;
   Offset near;
+  bool autoOffsets = false;  // far and near found from the frames instead
+  bool align = false;        // with autoOffsets: a turned or scaled left frame is aligned first
+  bool refine = false;       // the refined search instead of the defined one
   int radius = kDefaultRadius;
   std::optional<std::string> depthMapFile;
   std::optional<std::string> picture3dFile;
   std::optional<std::string> depthPng16File;
+  std::optional<std::string> disparityPfmFile;
   std::optional<int> width;     // default: the frame width
   std::optional<int> maxDepth;  // default: the search length
   Engine engine = Engine::Fast;
@@ -38,7 +42,9 @@ struct Shard {
 };
 struct BatchOptions {
   std::string manifest;
-  CliOptions defaults;  // far and near are taken only where hasFar / hasNear
+  // far and near are taken only where hasFar / hasNear; autoOffsets (--auto)
+  // only for lines that leave both empty or without a column.
+  CliOptions defaults;
   bool hasFar = false;
   bool hasNear = false;
   int jobs = 1;
@@ -69,5 +75,7 @@ int ParseIntegerIn(const std::string& text, int lowest, int highest);
 Offset ParseOffset(const std::string& text);
 int ParseRadius(const std::string& text);
 int ParseWidth(const std::string& text);
+// yes, no, 1 or 0.
+bool ParseYesNo(const std::string& text);
 
 }  // namespace zorn::cli

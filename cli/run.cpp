@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <limits>
 
 #include "cli/exit_codes.h"
 #include "cli/load_pair.h"
@@ -10,6 +11,9 @@
 #include "cli/summary.h"
 #include "files/atomic_file.h"
 #include "files/bmp_export.h"
+#include "files/pfm_file.h"
+#include "offsets/estimate_offsets.h"
+#include "refine/search_depths.h"
 #include "state/errors.h"
 
 namespace zorn::cli {
@@ -28,16 +32,42 @@ SearchPlan PlanFor(const WorkingState& state, const CliOptions& options) {
   return plan;
 }
 
+// The far and the near offset from the frames, or the refusal with the
+// estimate's own reason (it gives the number of matches).
+OffsetEstimate Estimated(WorkingState& state, const CliOptions& options) {
+  OffsetEstimate estimate = options.align ? AlignAndEstimate(state) : EstimateOffsets(state);
+  if (!estimate.found) throw CliError(kSearchRefused, estimate.notice);
+  return estimate;
+}
+
+std::string FoundNotice(const OffsetEstimate& estimate, int length) {
+  std::string text = "смещения найдены автоматически по " + std::to_string(estimate.matches) +
+                     " совпадениям: дальнее " + OffsetText(estimate.farOffset) + ", ближнее " +
+                     OffsetText(estimate.nearOffset);
+  if (estimate.clipped)
+    text += "; совпадения разбросаны шире, область урезана до наибольшей допустимой длины " +
+            std::to_string(length);
+  if (estimate.aligned) text += "; левый кадр выровнен по правому";
+  return text;
+}
+
+enum class OutputKind { Bmp, DepthPng16, DisparityPfm };
+
 struct Output {
-  std::optional<ExportMode> mode;  // none: the 16-bit depth PNG, always of the frame's size
+  OutputKind kind;
+  ExportMode mode;  // Bmp only; the others are always of the frame's size
   std::string file;
 };
 
 std::vector<Output> RequestedOutputs(const CliOptions& options) {
   std::vector<Output> outputs;
-  if (options.depthMapFile) outputs.push_back({ExportMode::DepthMap, *options.depthMapFile});
-  if (options.picture3dFile) outputs.push_back({ExportMode::Picture3D, *options.picture3dFile});
-  if (options.depthPng16File) outputs.push_back({std::nullopt, *options.depthPng16File});
+  if (options.depthMapFile) outputs.push_back({OutputKind::Bmp, ExportMode::DepthMap, *options.depthMapFile});
+  if (options.picture3dFile)
+    outputs.push_back({OutputKind::Bmp, ExportMode::Picture3D, *options.picture3dFile});
+  if (options.depthPng16File)
+    outputs.push_back({OutputKind::DepthPng16, ExportMode::DepthMap, *options.depthPng16File});
+  if (options.disparityPfmFile)
+    outputs.push_back({OutputKind::DisparityPfm, ExportMode::DepthMap, *options.disparityPfmFile});
   return outputs;
 }
 
@@ -54,9 +84,10 @@ const PhotoSupport& PngWriter(const std::string& file) {
 // no writer for it.
 void CheckOutputs(const WorkingState& state, const std::vector<Output>& outputs, int width) {
   for (const Output& out : outputs) {
-    if (const auto why = out.mode ? CheckOutputWidth(state, width, *out.mode) : std::nullopt)
+    if (const auto why =
+            out.kind == OutputKind::Bmp ? CheckOutputWidth(state, width, out.mode) : std::nullopt)
       throw CliError(kBadArguments, "--width: " + *why);
-    if (!out.mode) PngWriter(out.file);
+    if (out.kind == OutputKind::DepthPng16) PngWriter(out.file);
     try {
       AtomicFile probe(out.file);  // never committed: only its temporary file comes and goes
     } catch (const SaveError& e) {
@@ -65,16 +96,43 @@ void CheckOutputs(const WorkingState& state, const std::vector<Output>& outputs,
   }
 }
 
+bool WantsOffsets(const std::vector<Output>& outputs) {
+  for (const Output& out : outputs)
+    if (out.kind == OutputKind::DisparityPfm) return true;
+  return false;
+}
+
+// offsetX, when given, receives the chosen horizontal offsets, +inf in every
+// row whose depth the search does not store: the refined search fits the
+// rows beyond the searched ones too, but a depth map has none there, and the
+// file says what the depth map says.
 SearchSummary Search(WorkingState& state, const SearchPlan& plan, const CliOptions& options,
-                     bool showProgress) {
-  SearchSummary summary{state.FrameWidth, state.FrameHeight, options.far,    options.near,
-                        plan.length,      options.engine,    options.threads};
+                     bool showProgress, std::vector<float>* offsetX) {
+  SearchSummary summary;
+  summary.width = state.FrameWidth;
+  summary.height = state.FrameHeight;
+  summary.far = plan.area.farOffset;
+  summary.near = plan.area.nearOffset;
+  summary.automatic = options.autoOffsets;
+  summary.length = plan.length;
+  summary.engine = options.engine;
+  summary.refine = options.refine;
+  summary.threads = options.threads;
   const int first = plan.FirstRow();
   const int last = plan.LastRow(state);
   ProgressBar progress(showProgress, last - first + 1, "строк");
   const auto start = std::chrono::steady_clock::now();
-  summary.rowsSearched = SearchRows(state, plan, options.engine, options.threads,
-                                    [&](int y, const std::function<void()>&) { progress.Update(y - first); });
+  summary.rowsSearched = SearchDepths(
+      state, plan, {options.engine, options.threads, options.refine},
+      [&](int y, const std::function<void()>&) { progress.Update(y - first); }, offsetX);
+  if (offsetX) {
+    const std::size_t width = state.FrameWidth;
+    offsetX->resize(width * state.FrameHeight, std::numeric_limits<float>::infinity());
+    for (int y = 0; y < state.FrameHeight; ++y)
+      if (y < first || y >= first + summary.rowsSearched)
+        std::fill_n(offsetX->begin() + static_cast<std::ptrdiff_t>((state.FrameHeight - 1 - y) * width),
+                    width, std::numeric_limits<float>::infinity());
+  }
   summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   progress.Finish();
   return summary;
@@ -92,16 +150,25 @@ class FixedMaxDepth final : public ExportHooks {
 };
 
 // Throws SaveError naming the file.
-void Write(WorkingState& state, const Output& out, int width, ExportHooks& hooks) {
-  if (out.mode) return WriteBmpFile(state, *out.mode, width, out.file, hooks);
-  if (const auto why = PngWriter(out.file).WriteDepthPng16(state, out.file)) throw SaveError(*why);
+void Write(WorkingState& state, const Output& out, int width, ExportHooks& hooks,
+           const std::vector<float>& offsetX) {
+  switch (out.kind) {
+    case OutputKind::Bmp:
+      return WriteBmpFile(state, out.mode, width, out.file, hooks);
+    case OutputKind::DepthPng16:
+      if (const auto why = PngWriter(out.file).WriteDepthPng16(state, out.file)) throw SaveError(*why);
+      return;
+    case OutputKind::DisparityPfm:
+      return WritePfmFile(out.file, state.FrameWidth, state.FrameHeight, offsetX);
+  }
 }
 
-void WriteOutputs(WorkingState& state, const std::vector<Output>& outputs, int width, int maxDepth) {
+void WriteOutputs(WorkingState& state, const std::vector<Output>& outputs, int width, int maxDepth,
+                  const std::vector<float>& offsetX) {
   FixedMaxDepth hooks(maxDepth);
   for (const Output& out : outputs) {
     try {
-      Write(state, out, width, hooks);
+      Write(state, out, width, hooks, offsetX);
     } catch (const SaveError& e) {
       throw CliError(kOutputFailed, e.what());
     }
@@ -113,12 +180,23 @@ void WriteOutputs(WorkingState& state, const std::vector<Output>& outputs, int w
 SearchSummary RunPair(WorkingState& state, const CliOptions& options, bool showProgress,
                       const NoticeSink& notice) {
   for (const std::string& text : LoadPair(state, options)) notice(text);
-  const SearchPlan plan = PlanFor(state, options);
+  CliOptions chosen = options;
+  std::optional<OffsetEstimate> estimate;
+  if (options.autoOffsets) {
+    estimate = Estimated(state, options);
+    chosen.far = estimate->farOffset;
+    chosen.near = estimate->nearOffset;
+  }
+  const SearchPlan plan = PlanFor(state, chosen);
+  if (estimate) notice(FoundNotice(*estimate, plan.length));
   const std::vector<Output> outputs = RequestedOutputs(options);
   const int width = options.width.value_or(state.FrameWidth);
   CheckOutputs(state, outputs, width);
-  const SearchSummary summary = Search(state, plan, options, showProgress);
-  WriteOutputs(state, outputs, width, options.maxDepth.value_or(plan.length));
+  std::vector<float> offsetX;
+  SearchSummary summary =
+      Search(state, plan, chosen, showProgress, WantsOffsets(outputs) ? &offsetX : nullptr);
+  summary.clipped = estimate && estimate->clipped;
+  WriteOutputs(state, outputs, width, options.maxDepth.value_or(plan.length), offsetX);
   return summary;
 }
 

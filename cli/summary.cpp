@@ -16,12 +16,16 @@ double SearchSummary::EvaluationsPerSecond() const {
 }
 
 std::string SummaryLine(const SearchSummary& s) {
-  char line[512];
+  const char* found = !s.automatic ? ""
+                      : s.clipped  ? " (найдены автоматически, область урезана до наибольшей допустимой длины)"
+                                   : " (найдены автоматически)";
+  const std::string engine = s.refine ? "поиск уточнённый" : std::string("движок ") + EngineName(s.engine);
+  char line[640];
   std::snprintf(line, sizeof line,
-                "%d × %d, дальнее %d,%d, ближнее %d,%d, кандидатов %lld, длина поиска %d, "
-                "движок %s, потоков %d, %.2f с, %.1f млн оценок точка-кандидат/с",
-                s.width, s.height, s.far.x, s.far.y, s.near.x, s.near.y, s.Candidates(), s.length,
-                EngineName(s.engine), s.threads, s.seconds, s.EvaluationsPerSecond() / 1e6);
+                "%d × %d, дальнее %d,%d, ближнее %d,%d%s, кандидатов %lld, длина поиска %d, "
+                "%s, потоков %d, %.2f с, %.1f млн оценок точка-кандидат/с",
+                s.width, s.height, s.far.x, s.far.y, s.near.x, s.near.y, found, s.Candidates(), s.length,
+                engine.c_str(), s.threads, s.seconds, s.EvaluationsPerSecond() / 1e6);
   return line;
 }
 

@@ -14,8 +14,11 @@ struct SearchSummary {
   int height = 0;
   Offset far;
   Offset near;
+  bool automatic = false;  // far and near were found from the frames
+  bool clipped = false;    // ... and narrowed to the longest search
   int length = 0;
   Engine engine = Engine::Fast;
+  bool refine = false;
   int threads = 0;
   int rowsSearched = 0;
   double seconds = 0;

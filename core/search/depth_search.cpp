@@ -1,5 +1,7 @@
 #include "search/depth_search.h"
 
+#include <limits>
+
 #include "search/area_depths.h"
 #include "state/sizes.h"
 
@@ -46,9 +48,12 @@ SearchPlan PlanSearch(const WorkingState& state, const SearchParams& params) {
 }
 
 int SearchRows(WorkingState& state, const SearchPlan& plan, Engine engine, int threads,
-               const SearchPump& pump) {
+               const SearchPump& pump, std::vector<float>* offsetX) {
   state.CancelRequested = false;
-  DepthSearch search(state, plan, engine, threads);
+  if (offsetX)
+    offsetX->assign(static_cast<std::size_t>(state.FrameWidth) * state.FrameHeight,
+                    std::numeric_limits<float>::infinity());
+  DepthSearch search(state, plan, engine, threads, offsetX);
   const std::function<void()> publish = [&search] { search.Publish(); };
   int searched = 0;
   for (int y = plan.FirstRow(); y <= plan.LastRow(state); ++y, ++searched) {
@@ -67,11 +72,13 @@ constexpr int kHeldRows = 16;
 
 }  // namespace
 
-DepthSearch::DepthSearch(WorkingState& state, const SearchPlan& plan, Engine engine, int threads)
+DepthSearch::DepthSearch(WorkingState& state, const SearchPlan& plan, Engine engine, int threads,
+                         std::vector<float>* offsetX)
     : state_(state),
       rows_(MakeRowSearch(state, plan, engine, threads)),
       depths_(std::make_unique<AreaDepths>(plan)),
       chosen_(static_cast<std::size_t>(kMaxWidth)),
+      offsetX_(offsetX),
       held_(static_cast<std::size_t>(kHeldRows) * state.FrameWidth) {}
 
 DepthSearch::~DepthSearch() { Publish(); }
@@ -89,6 +96,10 @@ void DepthSearch::HoldRow(int y) {
     const ChoiceDepth choice = depths_->Of(chosen_[x]);
     depths[x] = choice.depth;
     PutDepthPixel(state_, x, y, choice.grey);
+  }
+  if (offsetX_) {
+    float* row = offsetX_->data() + static_cast<std::size_t>(state_.FrameHeight - 1 - y) * state_.FrameWidth;
+    for (int x = 0; x < state_.FrameWidth; ++x) row[x] = static_cast<float>(chosen_[x].x);
   }
 }
 

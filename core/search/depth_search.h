@@ -61,8 +61,11 @@ using SearchPump = std::function<void(int row, const std::function<void()>& publ
 // Searches the planned rows in increasing order, pump(y) before row y (when
 // given); a CancelRequested set meanwhile stops the search before the next
 // row.  Returns the number of rows searched; all of them are stored.
+// `offsetX`, when given, receives the horizontal offset chosen at every
+// right-frame pixel, W x H, top row first, +inf in rows not searched: the
+// depths say how far a choice lies from the far offset, not which one it was.
 int SearchRows(WorkingState& state, const SearchPlan& plan, Engine engine, int threads,
-               const SearchPump& pump = {});
+               const SearchPump& pump = {}, std::vector<float>* offsetX = nullptr);
 
 // Chooses the offsets of searched rows, asked in increasing order.
 class RowSearch {
@@ -80,7 +83,10 @@ class AreaDepths;
 
 class DepthSearch {
  public:
-  DepthSearch(WorkingState& state, const SearchPlan& plan, Engine engine, int threads);
+  // `offsetX` (when given) holds W x H values, top row first; each searched
+  // row's chosen horizontal offsets go into it.
+  DepthSearch(WorkingState& state, const SearchPlan& plan, Engine engine, int threads,
+              std::vector<float>* offsetX = nullptr);
   // Stores the rows still held: none searched is lost, however the search ends.
   ~DepthSearch();
   // Searches row y and paints its grey pixels; its depths are held until
@@ -96,6 +102,7 @@ class DepthSearch {
   std::unique_ptr<RowSearch> rows_;
   std::unique_ptr<AreaDepths> depths_;
   std::vector<Offset> chosen_;
+  std::vector<float>* offsetX_;
   std::vector<std::int32_t> held_;  // [row - heldFirst_][x]
   int heldFirst_ = 0;
   int heldCount_ = 0;

@@ -144,6 +144,110 @@ TEST(Manifest, RefusesWithTheLineAndColumnAtFault) {
   }
 }
 
+// far and near are found from the frames on a line whose cells say auto,
+// or, under --auto, whose cells are empty or columns missing; align and
+// refine are yes/no/1/0, align only where the offsets are found.
+TEST(Manifest, AutoCellsAlignAndRefine) {
+  struct Want {
+    bool found;
+    Offset far, near;
+    bool align, refine;
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+    bool autoDefault, alignDefault;
+    std::vector<Want> lines;
+  };
+  const Offset none{};
+  const Case cases[] = {
+      {"auto cells beside given offsets, refine and align cells",
+       "left\tright\tfar\tnear\talign\trefine\n"
+       "l\tr\tauto\tauto\tyes\t1\n"
+       "l\tr\t2,1\t16,1\t\tno\n"
+       "l\tr\tauto\tauto\t0\t\n",
+       false,
+       false,
+       {{true, none, none, true, true},
+        {false, {2, 1}, {16, 1}, false, false},
+        {true, none, none, false, false}}},
+      {"--auto fills empty cells and leaves given ones",
+       "left\tright\tfar\tnear\n"
+       "l\tr\t\t\n"
+       "l\tr\t3,0\t9,0\n"
+       "l\tr\tauto\tauto\n",
+       true,
+       true,
+       {{true, none, none, true, false},
+        {false, {3, 0}, {9, 0}, false, false},
+        {true, none, none, true, false}}},
+      {"--auto stands for missing columns",
+       "left\tright\trefine\nl\tr\tyes\n",
+       true,
+       false,
+       {{true, none, none, false, true}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BatchOptions batch = Batch();
+    batch.defaults.autoOffsets = c.autoDefault;
+    batch.defaults.align = c.alignDefault;
+    std::vector<ManifestLine> lines;
+    ASSERT_NO_THROW(lines = ParseManifest(c.text, "", batch));
+    ASSERT_EQ(lines.size(), c.lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      SCOPED_TRACE(i);
+      const CliOptions& got = lines[i].pair;
+      EXPECT_EQ(got.autoOffsets, c.lines[i].found);
+      if (!c.lines[i].found) {
+        EXPECT_EQ(got.far, c.lines[i].far);
+        EXPECT_EQ(got.near, c.lines[i].near);
+      }
+      EXPECT_EQ(got.align, c.lines[i].align);
+      EXPECT_EQ(got.refine, c.lines[i].refine);
+    }
+  }
+
+  struct BadCase {
+    std::string text;
+    bool autoDefault;
+    const char* message;
+  };
+  const BadCase bad[] = {
+      {"left\tright\tfar\tnear\nl\tr\tauto\t5,0\n", false,
+       "строка 2: смещения находятся автоматически только оба сразу: far «auto», near «5,0»"},
+      {"left\tright\tfar\tnear\nl\tr\t\t5,0\n", true, "с --auto пустыми должны быть оба"},
+      {"left\tright\tnear\nl\tr\t5,0\n", true, "только оба сразу"},
+      {"left\tright\tfar\tnear\nl\tr\tAuto\tauto\n", false, "столбец far: ожидаются два целых числа"},
+      {"left\tright\tfar\tnear\talign\nl\tr\t1,0\t5,0\tyes\n", false,
+       "строка 2, столбец align: выравнивание бывает только при far и near auto"},
+      {"left\tright\tfar\tnear\trefine\nl\tr\tauto\tauto\tда\n", false,
+       "столбец refine: ожидается yes, no, 1 или 0, а задано «да»"},
+      {"left\tright\tfar\tnear\tdepth-map\tdisparity-pfm\nl\tr\tauto\tauto\td\tx\nl\tr\tauto\tauto\tx\t\n",
+       false, "строка 3, столбец depth-map: файл «x» уже записывает строка 2"},
+  };
+  for (const BadCase& c : bad) {
+    SCOPED_TRACE(c.text);
+    BatchOptions batch = Batch();
+    batch.defaults.autoOffsets = c.autoDefault;
+    try {
+      ParseManifest(c.text, "", batch);
+      ADD_FAILURE() << "accepted";
+    } catch (const CliError& e) {
+      EXPECT_EQ(e.code(), kBadArguments);
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(Manifest, ADisparityFileIsAnOutputOfItsLine) {
+  const auto lines =
+      ParseManifest("left\tright\tfar\tnear\tdisparity-pfm\nl\tr\tauto\tauto\td.pfm\n", "base", Batch());
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].pair.disparityPfmFile, "base/d.pfm");
+  EXPECT_EQ(lines[0].Outputs(), std::vector<std::string>{"base/d.pfm"});
+}
+
 TEST(Manifest, AnUnreadableFileIsABadManifest) {
   BatchOptions batch = Batch();
   batch.manifest = "/nonexistent/пары.tsv";

@@ -139,6 +139,53 @@ TEST(CommandLine, RefusesBatchOptionsThatCannotWork) {
   }
 }
 
+TEST(CommandLine, AutomaticOffsetsReplaceFarAndNear) {
+  struct Case {
+    QStringList arguments;
+    bool autoOffsets, align, refine;
+    std::optional<std::string> pfm;
+  };
+  const Case cases[] = {
+      {{"--auto", "l", "r"}, true, false, false, std::nullopt},
+      {{"--auto", "--align", "--refine", "--disparity-pfm", "d.pfm", "l", "r"}, true, true, true, "d.pfm"},
+      {{"--far", "0,0", "--near", "5,0", "--refine", "l", "r"}, false, false, true, std::nullopt},
+      {{"--far", "0,0", "--near", "5,0", "--disparity-pfm", "x", "l", "r"}, false, false, false, "x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.join(' ').toStdString());
+    const CliOptions o = ParseOk(c.arguments);
+    EXPECT_EQ(o.autoOffsets, c.autoOffsets);
+    EXPECT_EQ(o.align, c.align);
+    EXPECT_EQ(o.refine, c.refine);
+    EXPECT_EQ(o.disparityPfmFile, c.pfm);
+  }
+  const CliOptions plain = ParseOk({"--far", "0,0", "--near", "5,0", "l", "r"});
+  EXPECT_FALSE(plain.autoOffsets || plain.align || plain.refine || plain.disparityPfmFile);
+
+  const std::pair<QStringList, const char*> bad[] = {
+      {{"--auto", "--far", "0,0", "l", "r"}, "--auto находит смещения само и не сочетается с --far"},
+      {{"--auto", "--near", "0,0", "l", "r"}, "не сочетается с --near"},
+      {{"--auto", "--far", "0,0", "--near", "5,0", "l", "r"}, "не сочетается с --far"},
+      {{"--align", "--far", "0,0", "--near", "5,0", "l", "r"}, "--align действует только вместе с --auto"},
+      {{"--align", "l", "r"}, "--align действует только вместе с --auto"},
+      {{"l", "r"}, "не задан обязательный параметр --far"},
+      {{"--batch", "m", "--auto", "--far", "1,1"}, "не сочетается с --far"},
+      {{"--batch", "m", "--align"}, "--align действует только вместе с --auto"},
+      {{"--batch", "m", "--disparity-pfm", "d.pfm"}, "--disparity-pfm: в пакетном режиме"},
+  };
+  for (const auto& [arguments, message] : bad) {
+    const ParsedCommand parsed = Parse(arguments);
+    ASSERT_TRUE(std::holds_alternative<BadArguments>(parsed)) << arguments.join(' ').toStdString();
+    EXPECT_NE(std::get<BadArguments>(parsed).message.find(message), std::string::npos)
+        << std::get<BadArguments>(parsed).message;
+  }
+
+  const ParsedCommand batch = Parse({"--batch", "m", "--auto", "--align", "--refine"});
+  ASSERT_TRUE(std::holds_alternative<BatchOptions>(batch));
+  const CliOptions& defaults = std::get<BatchOptions>(batch).defaults;
+  EXPECT_TRUE(defaults.autoOffsets && defaults.align && defaults.refine);
+}
+
 TEST(CommandLine, HelpAndVersionNeedNothingElse) {
   EXPECT_TRUE(std::holds_alternative<ShowHelp>(Parse({"--help"})));
   const ParsedCommand version = Parse({"--version"});
@@ -156,6 +203,36 @@ TEST(Summary, CountsEveryCandidateOfEveryPixelOfEverySearchedRow) {
   s.seconds = 2.0;
   EXPECT_EQ(s.Candidates(), 315);
   EXPECT_DOUBLE_EQ(s.EvaluationsPerSecond(), 1528.0 * 2048 * 315 / 2.0);
+}
+
+TEST(Summary, SaysWhenTheOffsetsWereFoundAndWhichSearchRan) {
+  SearchSummary s;
+  s.width = 320;
+  s.height = 240;
+  s.far = {1, 1};
+  s.near = {15, 1};
+  s.length = 14;
+  s.threads = 2;
+  struct Case {
+    bool automatic, clipped, refine;
+    const char* offsets;
+    const char* search;
+  };
+  const Case cases[] = {
+      {false, false, false, "ближнее 15,1, кандидатов", ", движок fast, "},
+      {true, false, false, "ближнее 15,1 (найдены автоматически), кандидатов", ", движок fast, "},
+      {true, true, true,
+       "ближнее 15,1 (найдены автоматически, область урезана до наибольшей допустимой длины), кандидатов",
+       ", поиск уточнённый, "},
+  };
+  for (const Case& c : cases) {
+    s.automatic = c.automatic;
+    s.clipped = c.clipped;
+    s.refine = c.refine;
+    const std::string line = SummaryLine(s);
+    EXPECT_NE(line.find(c.offsets), std::string::npos) << line;
+    EXPECT_NE(line.find(c.search), std::string::npos) << line;
+  }
 }
 
 }  // namespace
