@@ -147,10 +147,15 @@ def test_large_photograph_is_scaled_with_a_notice(tmp_path):
         zorn_depth.load_pair(tmp_path / "l.jpg", tmp_path / "r.jpg", fit=False)
 
 
+def not_a_picture(folder):
+    (folder / "t.bmp").write_text("не картинка")
+    return folder / "t.bmp", folder / "t.bmp"
+
+
 @pytest.mark.parametrize(
     "make, split, words",
     [
-        (lambda d: d.joinpath("t.bmp").write_text("не картинка") and (d / "t.bmp", d / "t.bmp"), None, "не файл BMP"),
+        (not_a_picture, None, "не файл BMP"),
         (lambda d: (d / "missing.bmp", None), None, "Не удалось загрузить «"),
         (lambda d: (SAMPLES / "left.bmp", None), None, "split='parallel'"),
         (lambda d: (SAMPLES / "left.bmp", SAMPLES / "right.bmp"), "cross", "Не удалось загрузить"),
