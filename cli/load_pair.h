@@ -2,7 +2,9 @@
 // The stereo pair, loaded as the window loads it: the left frame, then the
 // right one, which also sets up a black depth picture and clears DepthMap.
 // The frames come from two files of any format, or from one file that
-// holds both: an MPO, a JPS, or any picture split in halves.
+// holds both: an MPO, a JPS, or any picture split in halves.  The loading
+// itself is LoadPairFiles (files/pair_files.h), which the Python module
+// shares; here the photograph decoders come from zorn-cli's module.
 
 #include <string>
 #include <vector>

@@ -1,0 +1,68 @@
+"""Depth maps from stereo pairs: the search of zorn-depth over numpy arrays."""
+
+import os
+from typing import List, NamedTuple, Optional, Tuple, Union, overload, Literal
+
+import numpy as np
+import numpy.typing as npt
+
+_Path = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
+_Picture = npt.NDArray[np.uint8]
+_Depths = npt.NDArray[np.int32]
+_Offset = Tuple[int, int]
+
+class OffsetEstimate(NamedTuple):
+    far: _Offset
+    near: _Offset
+    matches: int
+    notice: str
+    clipped: bool
+    aligned: bool
+    aligned_left: Optional[_Picture]
+
+def load_pair(
+    left: _Path,
+    right: Optional[_Path] = None,
+    split: Optional[Literal["parallel", "cross", "none"]] = None,
+    fit: bool = True,
+    bgr: bool = False,
+) -> Tuple[_Picture, _Picture, List[str]]: ...
+def estimate_offsets(
+    left: _Picture, right: _Picture, align: bool = False, bgr: bool = False
+) -> OffsetEstimate: ...
+@overload
+def search(
+    left: _Picture,
+    right: _Picture,
+    far: _Offset,
+    near: _Offset,
+    radius: int = 3,
+    engine: Literal["fast", "literal"] = "fast",
+    threads: Optional[int] = None,
+    refine: Literal[False] = False,
+    bgr: bool = False,
+) -> _Depths: ...
+@overload
+def search(
+    left: _Picture,
+    right: _Picture,
+    far: _Offset,
+    near: _Offset,
+    radius: int = 3,
+    engine: Literal["fast", "literal"] = "fast",
+    threads: Optional[int] = None,
+    *,
+    refine: Literal[True],
+    bgr: bool = False,
+) -> Tuple[_Depths, npt.NDArray[np.float32]]: ...
+def write_depth_map(path: _Path, depth: npt.NDArray[np.integer], width: Optional[int] = None) -> None: ...
+def write_3dbmp(
+    path: _Path,
+    right: _Picture,
+    depth: npt.NDArray[np.integer],
+    width: Optional[int] = None,
+    max_depth: Optional[int] = None,
+    bgr: bool = False,
+) -> None: ...
+def write_depth_png16(path: _Path, depth: npt.NDArray[np.integer]) -> None: ...
+def release_memory() -> None: ...

@@ -1,0 +1,575 @@
+// The Python module zorn_depth: numpy arrays in, the same loading, search
+// and writers as zorn-cli behind them.  Arrays are checked here, with the
+// interpreter's lock held; the work runs without it, so that other Python
+// threads (another search among them) go on meanwhile.
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "files/bmp_export.h"
+#include "files/pair_files.h"
+#include "offsets/estimate_offsets.h"
+#include "photo/photo_depth_png.h"
+#include "photo/photo_file.h"
+#include "python/array_frames.h"
+#include "refine/refined_search.h"
+#include "search/depth_search.h"
+#include "search/search_threads.h"
+#include "state/errors.h"
+#include "state/sizes.h"
+
+namespace py = pybind11;
+
+namespace zorn::python {
+namespace {
+
+// ---- Working states ------------------------------------------------------
+
+// A working state reserves about 136 MiB of lazily touched memory, and its
+// first use of every page costs a fault (tens of times more on a virtual
+// machine).  Finished states are kept for the next call, as zorn-cli keeps
+// one per batch slot; two are enough for two threads searching at once.
+constexpr std::size_t kIdleStates = 2;
+
+class StatePool {
+ public:
+  std::unique_ptr<WorkingState> Take() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      if (!idle_.empty()) {
+        std::unique_ptr<WorkingState> state = std::move(idle_.back());
+        idle_.pop_back();
+        return state;
+      }
+    }
+    return std::make_unique<WorkingState>();
+  }
+  void Give(std::unique_ptr<WorkingState> state) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (idle_.size() < kIdleStates) idle_.push_back(std::move(state));
+  }
+  void Clear() {
+    std::vector<std::unique_ptr<WorkingState>> dropped;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    dropped.swap(idle_);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<WorkingState>> idle_;
+};
+
+StatePool& Pool() {
+  static StatePool pool;
+  return pool;
+}
+
+// A state for one call, back to the pool however the call ends.
+class Lease {
+ public:
+  Lease() : state_(Pool().Take()) {}
+  ~Lease() { Pool().Give(std::move(state_)); }
+  Lease(const Lease&) = delete;
+  Lease& operator=(const Lease&) = delete;
+  WorkingState& operator*() { return *state_; }
+
+ private:
+  std::unique_ptr<WorkingState> state_;
+};
+
+// ---- Arguments -----------------------------------------------------------
+
+[[noreturn]] void Refuse(const std::string& message) { throw py::value_error(message); }
+
+std::string Quoted(const char* name) { return std::string("«") + name + "»"; }
+
+std::string ShapeText(const py::array& array) {
+  std::string text = "(";
+  for (py::ssize_t i = 0; i < array.ndim(); ++i) text += (i ? ", " : "") + std::to_string(array.shape(i));
+  return text + (array.ndim() == 1 ? ",)" : ")");
+}
+
+void CheckExtent(const char* name, py::ssize_t height, py::ssize_t width) {
+  if (height < 1 || width < 1) Refuse(Quoted(name) + ": пустой кадр " + SizeText(width, height));
+  if (height > kMaxHeight || width > kMaxWidth) Refuse(Quoted(name) + ": " + TooLargeReason(width, height));
+}
+
+py::array AsArray(const py::handle& object, const char* name) {
+  if (!py::isinstance<py::array>(object))
+    Refuse(Quoted(name) + ": ожидается массив numpy, а передан " +
+           py::str(py::type::handle_of(object).attr("__name__")).cast<std::string>());
+  return py::reinterpret_borrow<py::array>(object);
+}
+
+// A picture as its memory lies, whatever its strides: it is read once,
+// straight into the frames.
+PictureView Picture(const py::array& array, const char* name, bool bgr) {
+  if (!array.dtype().is(py::dtype::of<std::uint8_t>()))
+    Refuse(Quoted(name) + ": ожидается тип uint8, а передан " + py::str(array.dtype()).cast<std::string>());
+  if (array.ndim() != 3 || array.shape(2) != 3)
+    Refuse(Quoted(name) + ": ожидается форма (высота, ширина, 3), а передана " + ShapeText(array));
+  CheckExtent(name, array.shape(0), array.shape(1));
+  return {static_cast<const std::uint8_t*>(array.data()),
+          static_cast<int>(array.shape(0)),
+          static_cast<int>(array.shape(1)),
+          array.strides(0),
+          array.strides(1),
+          array.strides(2),
+          bgr};
+}
+
+void CheckSameSize(const PictureView& left, const PictureView& right) {
+  if (left.width != right.width || left.height != right.height)
+    Refuse("размер правого кадра " + SizeText(right.width, right.height) +
+           " не совпадает с размером левого кадра " + SizeText(left.width, left.height));
+}
+
+// Depths as H x W 32-bit integers, contiguous: an int32 array as it is,
+// any other integer array converted when its values fit.
+py::array_t<std::int32_t, py::array::c_style> Depths(const py::handle& object, const char* name) {
+  const py::array array = AsArray(object, name);
+  const char kind = array.dtype().kind();
+  if (kind != 'i' && kind != 'u')
+    Refuse(Quoted(name) + ": ожидается целочисленный массив (int32), а передан " +
+           py::str(array.dtype()).cast<std::string>());
+  if (array.ndim() != 2)
+    Refuse(Quoted(name) + ": ожидается форма (высота, ширина), а передана " + ShapeText(array));
+  CheckExtent(name, array.shape(0), array.shape(1));
+  if (!array.dtype().is(py::dtype::of<std::int32_t>()) && array.size() > 0) {
+    const auto low = array.attr("min")().cast<long long>();
+    const auto high = array.attr("max")().cast<long long>();
+    if (low < INT32_MIN || high > INT32_MAX)
+      Refuse(Quoted(name) + ": глубины от " + std::to_string(low) + " до " + std::to_string(high) +
+             " не помещаются в int32");
+  }
+  return py::array_t<std::int32_t, py::array::c_style | py::array::forcecast>::ensure(array);
+}
+
+// A path as the system takes it: os.fsencode of str, bytes or os.PathLike.
+std::string PathBytes(const py::handle& path) {
+  return py::module_::import("os").attr("fsencode")(path).cast<std::string>();
+}
+
+// Texts that name files may hold any bytes: undecodable ones stay as
+// surrogates, as os.fsdecode gives them.
+py::str Text(const std::string& text) {
+  return py::reinterpret_steal<py::str>(
+      PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "surrogateescape"));
+}
+
+Split SplitOf(const std::optional<std::string>& split) {
+  if (!split || *split == "none") return Split::None;
+  if (*split == "parallel") return Split::Parallel;
+  if (*split == "cross") return Split::Cross;
+  Refuse("split: ожидается «parallel», «cross» или None, а задано «" + *split + "»");
+}
+
+Engine EngineOf(const std::string& engine) {
+  if (engine == "fast") return Engine::Fast;
+  if (engine == "literal") return Engine::Literal;
+  Refuse("engine: ожидается «fast» или «literal», а задано «" + engine + "»");
+}
+
+// As zorn-cli's --threads: 1..256, all cores by default.
+constexpr int kMostThreads = 256;
+int ThreadsOf(const std::optional<int>& threads) {
+  if (!threads) return SearchThreads(0);
+  if (*threads < 1 || *threads > kMostThreads)
+    Refuse("threads: ожидается число от 1 до " + std::to_string(kMostThreads) + ", а задано " +
+           std::to_string(*threads));
+  return *threads;
+}
+
+Offset OffsetOf(const std::pair<int, int>& xy) { return {xy.first, xy.second}; }
+
+std::string OffsetText(Offset o) { return std::to_string(o.x) + "," + std::to_string(o.y); }
+
+// Errors of the files: OSError, with the Russian text that names the file.
+[[noreturn]] void RaiseOsError(const std::string& message) {
+  PyErr_SetObject(PyExc_OSError, Text(message).ptr());
+  throw py::error_already_set();
+}
+
+py::array_t<std::uint8_t> NewPicture(int height, int width) {
+  return py::array_t<std::uint8_t>(
+      {static_cast<py::ssize_t>(height), static_cast<py::ssize_t>(width), static_cast<py::ssize_t>(3)});
+}
+
+py::array_t<std::int32_t> NewDepths(int height, int width) {
+  return py::array_t<std::int32_t>({static_cast<py::ssize_t>(height), static_cast<py::ssize_t>(width)});
+}
+
+// ---- The functions -------------------------------------------------------
+
+py::tuple LoadPair(const py::object& left, const py::object& right, const std::optional<std::string>& split,
+                   bool fit, bool bgr) {
+  PairFiles files{PathBytes(left),
+                  right.is_none() ? std::string() : PathBytes(right),
+                  {SplitOf(split), fit},
+                  "split='parallel' или split='cross'"};
+  Lease state;
+  std::vector<std::string> notices;
+  std::optional<std::string> refusal;
+  {
+    py::gil_scoped_release unlocked;
+    try {
+      notices = LoadPairFiles(*state, files, [](std::string&) -> std::unique_ptr<PictureFile> {
+        return std::make_unique<FrameFile>();
+      });
+    } catch (const LoadError& e) {
+      refusal = e.what();
+    }
+  }
+  if (refusal) RaiseOsError(*refusal);
+  const int w = (*state).FrameWidth, h = (*state).FrameHeight;
+  py::array_t<std::uint8_t> leftOut = NewPicture(h, w), rightOut = NewPicture(h, w);
+  {
+    py::gil_scoped_release unlocked;
+    CopyFrame(*state, Side::Left, bgr, leftOut.mutable_data());
+    CopyFrame(*state, Side::Right, bgr, rightOut.mutable_data());
+  }
+  py::list noticeList;
+  for (const std::string& notice : notices) noticeList.append(Text(notice));
+  return py::make_tuple(leftOut, rightOut, noticeList);
+}
+
+struct PairArrays {
+  py::array left, right;  // held while the lock is released
+  PictureView leftView, rightView;
+};
+
+PairArrays Pair(const py::handle& left, const py::handle& right, bool bgr) {
+  PairArrays pair{AsArray(left, "left"), AsArray(right, "right"), {}, {}};
+  pair.leftView = Picture(pair.left, "left", bgr);
+  pair.rightView = Picture(pair.right, "right", bgr);
+  CheckSameSize(pair.leftView, pair.rightView);
+  return pair;
+}
+
+py::object EstimateOffsetsPy(const py::handle& left, const py::handle& right, bool align, bool bgr) {
+  const PairArrays pair = Pair(left, right, bgr);
+  Lease state;
+  OffsetEstimate estimate;
+  {
+    py::gil_scoped_release unlocked;
+    TakePair(*state, pair.leftView, pair.rightView);
+    estimate = align ? AlignAndEstimate(*state) : EstimateOffsets(*state);
+  }
+  if (!estimate.found) Refuse(estimate.notice);
+  py::object alignedLeft = py::none();
+  if (estimate.aligned) {
+    py::array_t<std::uint8_t> out = NewPicture((*state).FrameHeight, (*state).FrameWidth);
+    CopyFrame(*state, Side::Left, bgr, out.mutable_data());
+    alignedLeft = out;
+  }
+  const py::object type = py::module_::import("zorn_depth").attr("OffsetEstimate");
+  return type(py::make_tuple(estimate.farOffset.x, estimate.farOffset.y),
+              py::make_tuple(estimate.nearOffset.x, estimate.nearOffset.y), estimate.matches,
+              Text(estimate.notice), estimate.clipped, estimate.aligned, alignedLeft);
+}
+
+// Seconds spent in each step of a search, for the benchmark.
+struct SearchTimes {
+  double frames = 0, search = 0, depths = 0;
+};
+
+double Since(std::chrono::steady_clock::time_point& start) {
+  const auto now = std::chrono::steady_clock::now();
+  const double seconds = std::chrono::duration<double>(now - start).count();
+  start = now;
+  return seconds;
+}
+
+py::object Search(const py::handle& left, const py::handle& right, const std::pair<int, int>& far,
+                  const std::pair<int, int>& near, int radius, const std::string& engine,
+                  const std::optional<int>& threads, bool refine, bool bgr, SearchTimes* times) {
+  const PairArrays pair = Pair(left, right, bgr);
+  const Engine chosen = EngineOf(engine);
+  const int threadCount = ThreadsOf(threads);
+  const int w = pair.rightView.width, h = pair.rightView.height;
+  py::array_t<std::int32_t> depths = NewDepths(h, w);
+  std::int32_t* depthsOut = depths.mutable_data();
+  Lease state;
+  SearchPlan plan;
+  auto offsets = refine ? std::make_unique<std::vector<float>>() : nullptr;
+  SearchTimes spent;
+  {
+    py::gil_scoped_release unlocked;
+    auto clock = std::chrono::steady_clock::now();
+    TakePair(*state, pair.leftView, pair.rightView);
+    spent.frames = Since(clock);
+    plan = PlanSearch(*state, {OffsetOf(far), OffsetOf(near), radius, 0});
+    if (plan.refusal.empty()) {
+      if (refine)
+        RefineRows(*state, plan, threadCount, {}, offsets.get());
+      else
+        SearchRows(*state, plan, chosen, threadCount);
+      spent.search = Since(clock);
+      CopyDepths(*state, depthsOut);
+      spent.depths = Since(clock);
+    }
+  }
+  // Worded as zorn-cli words it, with the values that were given.
+  if (!plan.refusal.empty())
+    Refuse(plan.refusal + " (дальнее " + OffsetText(OffsetOf(far)) + ", ближнее " +
+           OffsetText(OffsetOf(near)) + ", длина " + std::to_string(plan.length) + ")");
+  if (times) *times = spent;
+  if (!refine) return depths;
+  // The offsets' own vector becomes the array's memory: no copy.
+  std::vector<float>* held = offsets.release();
+  const py::capsule owner(held, [](void* p) { delete static_cast<std::vector<float>*>(p); });
+  const py::array_t<float> offsetX({static_cast<py::ssize_t>(h), static_cast<py::ssize_t>(w)}, held->data(),
+                                   owner);
+  return py::make_tuple(depths, offsetX);
+}
+
+// The state the writers read: the frame size, DepthMap and, for the
+// 3Dbmp, the right frame.
+struct Written {
+  py::array_t<std::int32_t, py::array::c_style> depths;
+  std::optional<py::array> right;
+  std::optional<PictureView> rightView;
+};
+
+Written ForWriting(const py::handle& depth, const py::handle* right, bool bgr) {
+  Written w{Depths(depth, "depth"), std::nullopt, std::nullopt};
+  if (right) {
+    w.right = AsArray(*right, "right");
+    w.rightView = Picture(*w.right, "right", bgr);
+    const int dh = static_cast<int>(w.depths.shape(0)), dw = static_cast<int>(w.depths.shape(1));
+    if (w.rightView->width != dw || w.rightView->height != dh)
+      Refuse("размер карты глубины " + SizeText(dw, dh) + " не совпадает с размером правого кадра " +
+             SizeText(w.rightView->width, w.rightView->height));
+  }
+  return w;
+}
+
+// The max-depth byte of the 3Dbmp trailer is fixed, as on zorn-cli.
+class FixedMaxDepth final : public ExportHooks {
+ public:
+  explicit FixedMaxDepth(int maxDepth) : maxDepth_(maxDepth) {}
+  void Progress(int) override {}
+  int MaxDepth() override { return maxDepth_; }
+
+ private:
+  int maxDepth_;
+};
+
+void WriteBmp(const py::object& path, const Written& w, ExportMode mode, const std::optional<int>& width,
+              int maxDepth) {
+  const std::string file = PathBytes(path);
+  Lease state;
+  const int h = static_cast<int>(w.depths.shape(0)), dw = static_cast<int>(w.depths.shape(1));
+  std::optional<std::string> failure;
+  {
+    py::gil_scoped_release unlocked;
+    TakeRight(*state, w.rightView ? &*w.rightView : nullptr, dw, h);
+    PutDepths(*state, w.depths.data());
+  }
+  const int outWidth = width.value_or(dw);
+  if (const auto why = CheckOutputWidth(*state, outWidth, mode)) Refuse("width: " + *why);
+  {
+    py::gil_scoped_release unlocked;
+    FixedMaxDepth hooks(maxDepth);
+    try {
+      WriteBmpFile(*state, mode, outWidth, file, hooks);
+    } catch (const SaveError& e) {
+      failure = e.what();
+    }
+  }
+  if (failure) RaiseOsError(*failure);
+}
+
+void WriteDepthMap(const py::object& path, const py::handle& depth, const std::optional<int>& width) {
+  WriteBmp(path, ForWriting(depth, nullptr, false), ExportMode::DepthMap, width, 0);
+}
+
+void Write3dBmp(const py::object& path, const py::handle& right, const py::handle& depth,
+                const std::optional<int>& width, const std::optional<int>& maxDepth, bool bgr) {
+  const Written w = ForWriting(depth, &right, bgr);
+  int byte = 0;
+  if (maxDepth) {
+    byte = *maxDepth;
+  } else if (w.depths.size() > 0) {
+    byte = py::array(w.depths).attr("max")().cast<int>();
+  }
+  if (byte < 0 || byte > 255)
+    Refuse("max_depth: ожидается число от 0 до 255, а задано " + std::to_string(byte));
+  WriteBmp(path, w, ExportMode::Picture3D, width, byte);
+}
+
+void WriteDepthPng16Py(const py::object& path, const py::handle& depth) {
+  const std::string file = PathBytes(path);
+  const Written w = ForWriting(depth, nullptr, false);
+  std::optional<std::string> failure;
+  {
+    py::gil_scoped_release unlocked;
+    Lease state;
+    TakeRight(*state, nullptr, static_cast<int>(w.depths.shape(1)), static_cast<int>(w.depths.shape(0)));
+    PutDepths(*state, w.depths.data());
+    try {
+      WriteDepthPng16(*state, file);
+    } catch (const SaveError& e) {
+      failure = e.what();
+    }
+  }
+  if (failure) RaiseOsError(*failure);
+}
+
+}  // namespace
+}  // namespace zorn::python
+
+PYBIND11_MODULE(zorn_depth, m) {
+  using namespace zorn::python;
+  using namespace pybind11::literals;
+  m.doc() = R"(Depth maps from stereo pairs: the search of zorn-depth and zorn-cli over numpy arrays.
+
+Pictures are uint8 arrays of shape (height, width, 3), top row first, RGB
+unless bgr=True (OpenCV's order); any strides are accepted.  Frames are at
+most 2048 x 1536.  Depth maps are int32 arrays (height, width), top row
+first.  Offsets are (x, y) pairs: a feature's position in the left frame
+minus its position in the right frame, y counted upwards.
+
+Errors: ValueError for arguments (the text is Russian, as zorn-cli's),
+OSError for files that cannot be read or written.)";
+
+  py::module_::import("numpy");
+  // Each docstring opens with its own signature: pybind11's would name C++
+  // types (handle, object) where Python's help wants argument names.
+  py::options options;
+  options.disable_function_signatures();
+  m.attr("OffsetEstimate") = py::module_::import("collections")
+                                 .attr("namedtuple")("OffsetEstimate",
+                                                     py::make_tuple("far", "near", "matches", "notice",
+                                                                    "clipped", "aligned", "aligned_left"),
+                                                     "module"_a = "zorn_depth");
+
+  m.def("load_pair", &LoadPair, "left"_a, "right"_a = py::none(), "split"_a = py::none(), "fit"_a = true,
+        "bgr"_a = false,
+        R"(load_pair(left, right=None, split=None, fit=True, bgr=False) -> (left, right, notices)
+
+Load a stereo pair from files, as zorn-cli loads it.
+
+left, right: paths (str, bytes or os.PathLike).  Without right, the left file
+    holds both frames: an MPO or a JPS, or any picture cut in halves by split.
+split: None, 'parallel' (left view on the left half) or 'cross' (left view
+    on the right half).
+fit: scale a photograph larger than 2048 x 1536 down to fit; with
+    fit=False it is refused.
+bgr: give the channels in OpenCV's order, blue first.
+
+Returns (left, right, notices): two uint8 arrays (height, width, 3), top row
+first, and a list of notices (in Russian) for photographs scaled to fit.
+Raises OSError naming the file when a file is refused.)");
+
+  m.def("estimate_offsets", &EstimateOffsetsPy, "left"_a, "right"_a, "align"_a = false, "bgr"_a = false,
+        R"(estimate_offsets(left, right, align=False, bgr=False) -> OffsetEstimate
+
+Find the far and the near offset of a pair from features both frames show.
+
+left, right: uint8 arrays (height, width, 3) of the same size.
+align: when the frames differ by a rotation or a scale, warp the left frame
+    so that vertical offsets vanish, then estimate on the aligned pair.
+
+Returns OffsetEstimate(far, near, matches, notice, clipped, aligned,
+aligned_left): far and near as (x, y), the number of consistent matches,
+a Russian notice, whether the matches spread wider than one search allows
+(the area is then the widest allowed one around most of them), whether the
+left frame was warped, and the warped left frame (else None).
+Raises ValueError with the Russian notice when nothing is found.)");
+
+  m.def(
+      "search",
+      [](const py::handle& left, const py::handle& right, const std::pair<int, int>& far,
+         const std::pair<int, int>& near, int radius, const std::string& engine,
+         const std::optional<int>& threads, bool refine,
+         bool bgr) { return Search(left, right, far, near, radius, engine, threads, refine, bgr, nullptr); },
+      "left"_a, "right"_a, "far"_a, "near"_a, "radius"_a = zorn::kDefaultRadius, "engine"_a = "fast",
+      "threads"_a = py::none(), "refine"_a = false, "bgr"_a = false,
+      R"(search(left, right, far, near, radius=3, engine='fast', threads=None, refine=False, bgr=False)
+    -> depth, or (depth, offset_x) with refine=True
+
+Search the depth of every pixel of the right frame.
+
+left, right: uint8 arrays (height, width, 3) of the same size, at most
+    2048 x 1536, any strides.
+far, near: the offsets (x, y) of the farthest and the nearest thing, the
+    left position minus the right one; the area between them is searched
+    (its length may not exceed 148).
+radius: the matching window is (2 radius + 1) pixels square, 0..20.
+engine: 'fast' (SIMD, every thread) or 'literal' (the reference, one
+    core); both give the same depths.
+threads: worker threads, all cores by default.
+refine: the refined search (semi-global matching, checked from the left
+    view, fitted to fractions of a pixel) instead of the defined one.
+
+Returns the depth map, int32 (height, width), top row first: the distance
+of each pixel's offset from the far offset.  The search leaves out the
+radius + 1 rows at the top and the radius rows at the bottom; they are 0.
+With refine=True returns (depth, offset_x): offset_x is float32 (height,
+width), the fitted horizontal offset of each pixel, +inf where unknown.
+The interpreter's lock is released while searching.
+Raises ValueError (in Russian) for an area that cannot be searched, a bad
+radius, engine or threads, and arrays of the wrong type, shape or size.)");
+
+  m.def(
+      "_search_timed",
+      [](const py::handle& left, const py::handle& right, const std::pair<int, int>& far,
+         const std::pair<int, int>& near, int radius, const std::string& engine,
+         const std::optional<int>& threads, bool refine) {
+        SearchTimes times;
+        py::object result = Search(left, right, far, near, radius, engine, threads, refine, false, &times);
+        py::dict seconds("frames"_a = times.frames, "search"_a = times.search, "depths"_a = times.depths);
+        return py::make_tuple(result, seconds);
+      },
+      "left"_a, "right"_a, "far"_a, "near"_a, "radius"_a = zorn::kDefaultRadius, "engine"_a = "fast",
+      "threads"_a = py::none(), "refine"_a = false,
+      "_search_timed(left, right, far, near, radius=3, engine='fast', threads=None, "
+      "refine=False)\n\nsearch() that also returns the seconds of its steps (frames, search, depths), for "
+      "bench/python_bench.py.");
+
+  m.def("write_depth_map", &WriteDepthMap, "path"_a, "depth"_a, "width"_a = py::none(),
+        R"(write_depth_map(path, depth, width=None) -> None
+
+Write the depth map as zorn-cli's --depth-map writes it: an 8-bit BMP,
+resized to width (the map's own width by default), the height following
+the aspect.  depth: integer array (height, width), top row first.  The file
+appears atomically, under exactly the given name.  Raises OSError when it
+cannot be written, ValueError for a width the map cannot be written at.)");
+
+  m.def("write_3dbmp", &Write3dBmp, "path"_a, "right"_a, "depth"_a, "width"_a = py::none(),
+        "max_depth"_a = py::none(), "bgr"_a = false,
+        R"(write_3dbmp(path, right, depth, width=None, max_depth=None, bgr=False) -> None
+
+Write the right frame with its depth behind the picture, as zorn-cli's
+--3dbmp writes it.  right: uint8 array (height, width, 3) of the depth
+map's size.  max_depth: the maximum-depth byte of the trailer, 0..255;
+zorn-cli writes the search's length there (--max-depth), here it defaults
+to the largest depth of the map.)");
+
+  m.def("write_depth_png16", &WriteDepthPng16Py, "path"_a, "depth"_a,
+        R"(write_depth_png16(path, depth) -> None
+
+Write the depth map as zorn-cli's --depth-png16 writes it: a 16-bit
+greyscale PNG of the map's size, each pixel the raw depth clamped to
+0..65535, top row first.  Atomic, like every writer.)");
+
+  m.def(
+      "release_memory", [] { Pool().Clear(); },
+      R"(release_memory() -> None
+
+Free the working states kept between calls (up to two, each up to
+about 136 MiB as far as its pages were used).  The next call makes a new one,
+which costs its first touch of every page again.)");
+}
