@@ -23,7 +23,7 @@
 #include "photo/photo_depth_png.h"
 #include "photo/photo_file.h"
 #include "python/array_frames.h"
-#include "refine/refined_search.h"
+#include "refine/search_depths.h"
 #include "search/depth_search.h"
 #include "search/search_threads.h"
 #include "state/errors.h"
@@ -311,10 +311,7 @@ py::object Search(const py::handle& left, const py::handle& right, const std::pa
     spent.frames = Since(clock);
     plan = PlanSearch(*state, {OffsetOf(far), OffsetOf(near), radius, 0});
     if (plan.refusal.empty()) {
-      if (refine)
-        RefineRows(*state, plan, threadCount, {}, offsets.get());
-      else
-        SearchRows(*state, plan, chosen, threadCount);
+      SearchDepths(*state, plan, {chosen, threadCount, refine}, {}, offsets.get());
       spent.search = Since(clock);
       CopyDepths(*state, depthsOut);
       spent.depths = Since(clock);

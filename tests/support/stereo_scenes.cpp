@@ -10,8 +10,8 @@
 namespace zorn::test {
 
 const std::vector<Scene> kScenes = {
-    {"tsukuba", 16, 5, 14}, {"venus", 8, 3, 20},    {"sawtooth", 8, 3, 18},  {"teddy", 4, 14, 53},
-    {"cones", 4, 4, 54},    {"art", 3, 8, 75},      {"reindeer", 3, 21, 67}, {"baby1", 3, 11, 46},
+    {"tsukuba", 16, 5, 14}, {"venus", 8, 3, 20},      {"sawtooth", 8, 3, 18},  {"teddy", 4, 14, 53},
+    {"cones", 4, 4, 54},    {"art", 3, 8, 75},        {"reindeer", 3, 21, 67}, {"baby1", 3, 11, 46},
     {"aloe", 1, 37, 211},   {"art_full", 1, 21, 225},
 };
 
@@ -58,8 +58,7 @@ bool LoadScenePair(WorkingState& state, const std::filesystem::path& sceneDir) {
 int BestAllowedStart(const Truth& truth) {
   std::vector<long> count(256, 0);
   for (std::size_t i = 0; i < truth.mask.size(); ++i)
-    if (truth.mask[i] == 255)
-      ++count[static_cast<std::size_t>(truth.disparity[i] / truth.scale)];
+    if (truth.mask[i] == 255) ++count[static_cast<std::size_t>(truth.disparity[i] / truth.scale)];
   int best = 0;
   long bestCount = -1;
   for (int start = 0; start + kLongestSearch < 256; ++start) {
