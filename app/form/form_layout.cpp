@@ -195,8 +195,9 @@ void TForm1::BuildStereoTab() {
                        QStringLiteral("Загрузите правый кадр"));
   BuildFrameViews();
   BuildFrameReadouts();
-  // Taller than its neighbours by the row of the automatic offsets.
-  GroupBox1 = MakeGroupBox(tab, QRect(0, 392, 249, 116), QStringLiteral("Область поиска"));
+  // Taller than its neighbours by the row of the automatic offsets, down to
+  // the tab's bottom edge in the classic look.
+  GroupBox1 = MakeGroupBox(tab, QRect(0, 392, 249, 120), QStringLiteral("Область поиска"));
   GroupBox5 = MakeGroupBox(tab, QRect(256, 392, 161, 105), QStringLiteral("Параметры прицелов"));
   GroupBox2 = MakeGroupBox(tab, QRect(424, 392, 209, 105), QStringLiteral("Размер точки"));
   GroupBox3 = MakeGroupBox(tab, QRect(640, 392, 361, 105), QStringLiteral("Инструменты со всем экраном"));
@@ -262,14 +263,14 @@ void TForm1::BuildSearchArea() {
 // is told on the same row, under the groups to the right.
 void TForm1::BuildAutoOffsets() {
   QWidget* box = GroupBox1;
-  Button20 = MakeButton(box, QRect(24, 100, 89, 15), QStringLiteral("Авто"),
+  Button20 = MakeButton(box, QRect(24, 100, 89, 17), QStringLiteral("Авто"),
                         QStringLiteral("Найти дальнее и ближнее смещения по самим кадрам "
                                        "и навести прицелы на самую дальнюю найденную точку"));
-  CheckBox1 = MakeCheckBox(box, QRect(144, 100, 97, 15), QStringLiteral("Выравнивать"),
+  CheckBox1 = MakeCheckBox(box, QRect(144, 100, 97, 17), QStringLiteral("Выравнивать"),
                            QStringLiteral("Перед поиском смещений повернуть и масштабировать левый кадр, "
                                           "чтобы его строки совпали со строками правого"));
   Label26 = new QLabel(TabSheet1);
-  Label26->setGeometry(256, 497, 745, 11);
+  Label26->setGeometry(256, 497, 745, 15);
   Label26->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 }
 
