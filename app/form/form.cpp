@@ -1,5 +1,6 @@
 #include "app/form/form.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -79,10 +80,10 @@ void TForm1::ResetCrosshair(QLabel* crosshair, QLineEdit* aimX, QLineEdit* aimY)
 
 namespace {
 
-std::array<QWidget*, 17> ActionControls(const TForm1& f) {
-  return {f.Button1,  f.Button2,     f.Button7,     f.CSpinEdit9, f.CSpinEdit10, f.Button8,
-          f.Button9,  f.CSpinEdit11, f.CSpinEdit12, f.Button10,   f.CSpinEdit2,  f.Button17,
-          f.Button18, f.Button19,    f.Button14,    f.CSpinEdit6, f.Button13};
+std::array<QWidget*, 20> ActionControls(const TForm1& f) {
+  return {f.Button1,   f.Button2,   f.Button7,     f.CSpinEdit9,  f.CSpinEdit10, f.Button8,    f.Button9,
+          f.Button20,  f.CheckBox1, f.CSpinEdit11, f.CSpinEdit12, f.Button10,    f.CSpinEdit2, f.Button17,
+          f.CheckBox2, f.Button18,  f.Button19,    f.Button14,    f.CSpinEdit6,  f.Button13};
 }
 
 }  // namespace

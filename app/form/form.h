@@ -19,6 +19,7 @@
 #include "search/depth_search.h"
 #include "state/working_state.h"
 
+class QCheckBox;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -31,6 +32,10 @@ class ScrollBox;
 class StretchImage;
 class TCGauge;
 class TCSpinEdit;
+
+namespace zorn {
+struct MatchPoint;
+}
 
 class TForm1 : public QWidget, public zorn::WorkingState {
   Q_OBJECT
@@ -86,6 +91,11 @@ class TForm1 : public QWidget, public zorn::WorkingState {
   QLabel* Label9;
   TCSpinEdit* CSpinEdit12;
   QPushButton* Button10;
+  // Opt-in, below the offsets: the offsets found from the frames themselves,
+  // the left frame aligned first when asked, and what was found.
+  QPushButton* Button20;
+  QCheckBox* CheckBox1;
+  QLabel* Label26;
   QGroupBox* GroupBox5;
   QLabel* Label13;
   QLineEdit* Edit17;
@@ -99,6 +109,8 @@ class TForm1 : public QWidget, public zorn::WorkingState {
   QGroupBox* GroupBox3;
   QPushButton* Button17;
   QPushButton* Button3;
+  // Opt-in: Start runs the refined search instead of the defined one.
+  QCheckBox* CheckBox2;
   TCGauge* CGauge1;
 
   QWidget* TabSheet2;
@@ -214,6 +226,7 @@ class TForm1 : public QWidget, public zorn::WorkingState {
   void CSpinEdit10Change();
   void CSpinEdit11Change();
   void CSpinEdit12Change();
+  void Button20Click();
   void Button17Click();
   void Button3Click();
 
@@ -252,6 +265,8 @@ class TForm1 : public QWidget, public zorn::WorkingState {
   void ShowPointer(const View& view, int x, int y);
   void CentreOnAim(const View& view);
   void PlaceCrosshair(const View& view);
+  // The aim takes frame pixel (x, y), in the readouts' numbers.
+  void AimAt(const View& view, int x, int y);
   // A click: the aim takes the pixel the pointer readout names.
   void AimAtPointer(const View& view);
   void AimLike(const View& view, const View& source);
@@ -272,6 +287,7 @@ class TForm1 : public QWidget, public zorn::WorkingState {
   void BuildFrameViews();
   void BuildFrameReadouts();
   void BuildSearchArea();
+  void BuildAutoOffsets();
   void BuildAimOffset();
   void BuildRadius();
   void BuildDepthSearch();
@@ -299,6 +315,11 @@ class TForm1 : public QWidget, public zorn::WorkingState {
   void ShowOffsetDepth();
   bool InsideFrame(int x, int y) const;
   void ShowSearchRefusal(const std::string& text);
+  void ShowOffsetsNotice(const std::string& text);
+  // Both crosshairs on one feature, as if the user had aimed at it.
+  void AimAtMatch(const zorn::MatchPoint& match);
+  // The search Start runs, chosen here alone: the defined one or the refined one.
+  int SearchDepths(const zorn::SearchPlan& plan, const zorn::SearchPump& pump);
   void ShowSaveRefusal(const QString& text);
   void ShowNewDepthSize(const QImage& picture);
 

@@ -41,6 +41,7 @@ void TForm1::ConnectEvents() {
   onChange(CSpinEdit10, &TForm1::CSpinEdit10Change);
   onChange(CSpinEdit11, &TForm1::CSpinEdit11Change);
   onChange(CSpinEdit12, &TForm1::CSpinEdit12Change);
+  onClick(Button20, &TForm1::Button20Click);
   onClick(Button17, &TForm1::Button17Click);
   onClick(Button3, &TForm1::Button3Click);
 

@@ -12,6 +12,7 @@
 #include "app/long_operation.h"
 #include "frames/frame_store.h"
 #include "frames/view_math.h"
+#include "offsets/estimate_offsets.h"
 #include "photo/photo_file.h"
 
 using zorn::StrToInt;
@@ -56,6 +57,8 @@ void TForm1::FinishFrameLoad(zorn::Side which, zorn::FrameFile& file, zorn::Fram
   CSpinEdit11->SetValue(0);
   CSpinEdit12->SetValue(0);
   CSpinEdit2->SetValue(zorn::kDefaultRadius);
+  // The offsets found automatically belonged to the frames that were there.
+  ShowOffsetsNotice({});
   if (status == zorn::FrameFile::Status::TooLarge) ShowLoadRefusal(Edit1->text(), file.Reason());
 }
 
@@ -121,6 +124,15 @@ void TForm1::Image1Click() {
 
 void TForm1::Image2Click() {
   AimAtPointer(RightView());
+  ShowOffset();
+  AimLike(DepthView(), RightView());
+  ShowAimDepth();
+}
+
+// As the left click and then the right one leave them.
+void TForm1::AimAtMatch(const zorn::MatchPoint& match) {
+  AimAt(LeftView(), match.leftX, match.leftY);
+  AimAt(RightView(), match.rightX, match.rightY);
   ShowOffset();
   AimLike(DepthView(), RightView());
   ShowAimDepth();

@@ -1,5 +1,6 @@
 // Every control of the window with its place, text, hint and settings.
 
+#include <QCheckBox>
 #include <QFont>
 #include <QFrame>
 #include <QGroupBox>
@@ -48,6 +49,14 @@ QPushButton* MakeBitBtn(QWidget* parent, const QRect& place, const QPixmap& glyp
   button->setIcon(QIcon(glyph));
   button->setIconSize(glyph.size());
   return button;
+}
+
+QCheckBox* MakeCheckBox(QWidget* parent, const QRect& place, const QString& caption, const QString& hint) {
+  auto* box = new QCheckBox(caption, parent);
+  box->setGeometry(place);
+  box->setCursor(Qt::PointingHandCursor);
+  zorn::SetHint(box, hint, HintShown::Yes);
+  return box;
 }
 
 QLabel* MakeLabel(QWidget* parent, QPoint at, const QString& caption) {
@@ -159,7 +168,9 @@ void TForm1::BuildWindow() {
   setAutoFillBackground(true);
 
   PageControl1 = new QTabWidget(this);
-  PageControl1->setGeometry(0, 0, 1016, 529);
+  // Down to the window's bottom edge: the search area's extra row needs the
+  // few pixels the tabs left unused.
+  PageControl1->setGeometry(0, 0, 1016, 538);
   TabSheet1 = new QWidget;
   TabSheet2 = new QWidget;
   PageControl1->addTab(TabSheet1, QStringLiteral("Стереопара"));
@@ -184,11 +195,14 @@ void TForm1::BuildStereoTab() {
                        QStringLiteral("Загрузите правый кадр"));
   BuildFrameViews();
   BuildFrameReadouts();
-  GroupBox1 = MakeGroupBox(tab, QRect(0, 392, 249, 105), QStringLiteral("Область поиска"));
+  // Taller than its neighbours by the row of the automatic offsets, down to
+  // the tab's bottom edge in the classic look.
+  GroupBox1 = MakeGroupBox(tab, QRect(0, 392, 249, 120), QStringLiteral("Область поиска"));
   GroupBox5 = MakeGroupBox(tab, QRect(256, 392, 161, 105), QStringLiteral("Параметры прицелов"));
   GroupBox2 = MakeGroupBox(tab, QRect(424, 392, 209, 105), QStringLiteral("Размер точки"));
   GroupBox3 = MakeGroupBox(tab, QRect(640, 392, 361, 105), QStringLiteral("Инструменты со всем экраном"));
   BuildSearchArea();
+  BuildAutoOffsets();
   BuildAimOffset();
   BuildRadius();
   BuildDepthSearch();
@@ -245,6 +259,21 @@ void TForm1::BuildSearchArea() {
   Button10 = MakeButton(box, QRect(144, 80, 89, 17), reset, resetHint);
 }
 
+// Under the two bevels, each control in its bevel's column; what was found
+// is told on the same row, under the groups to the right.
+void TForm1::BuildAutoOffsets() {
+  QWidget* box = GroupBox1;
+  Button20 = MakeButton(box, QRect(24, 100, 89, 17), QStringLiteral("Авто"),
+                        QStringLiteral("Найти дальнее и ближнее смещения по самим кадрам "
+                                       "и навести прицелы на самую дальнюю найденную точку"));
+  CheckBox1 = MakeCheckBox(box, QRect(144, 100, 97, 17), QStringLiteral("Выравнивать"),
+                           QStringLiteral("Перед поиском смещений повернуть и масштабировать левый кадр, "
+                                          "чтобы его строки совпали со строками правого"));
+  Label26 = new QLabel(TabSheet1);
+  Label26->setGeometry(256, 497, 745, 15);
+  Label26->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
 void TForm1::BuildAimOffset() {
   QWidget* box = GroupBox5;
   Label13 = MakeLabel(box, QPoint(8, 20), QStringLiteral("Смещение Х"));  // Cyrillic Ha
@@ -273,6 +302,10 @@ void TForm1::BuildDepthSearch() {
   Button17 = MakeButton(box, QRect(16, 24, 97, 33), QStringLiteral("Пуск"), QStringLiteral("Не нажимайте"),
                         HintShown::No);
   Button3 = MakeButton(box, QRect(248, 24, 97, 33), QStringLiteral("Отмена"));
+  CheckBox2 =
+      MakeCheckBox(box, QRect(122, 30, 120, 21), QStringLiteral("Уточнённая карта"),
+                   QStringLiteral("Пуск ищет глубину уточнённым способом: ровнее на однотонных местах "
+                                  "и у краёв предметов, с долями точки, но дольше"));
   CGauge1 = MakeGauge(box, QRect(8, 64, 345, 28));
 }
 

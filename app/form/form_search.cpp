@@ -1,6 +1,8 @@
 // The search area and the depth search.
 
+#include <QCheckBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -8,8 +10,11 @@
 #include "app/controls/cgauge.h"
 #include "app/controls/control.h"
 #include "app/controls/cspin_edit.h"
+#include "app/controls/stretch_image.h"
 #include "app/form/form.h"
 #include "app/long_operation.h"
+#include "offsets/estimate_offsets.h"
+#include "refine/refined_search.h"
 #include "search/depth_search.h"
 
 using zorn::StrToInt;
@@ -76,6 +81,37 @@ void TForm1::CSpinEdit12Change() {
   StepY = zorn::StepFor(FarY, NearY);
 }
 
+void TForm1::Button20Click() {
+  LongOperation operation(*this);
+  const zorn::OffsetEstimate estimate =
+      CheckBox1->isChecked() ? zorn::AlignAndEstimate(*this) : zorn::EstimateOffsets(*this);
+  // Nothing found leaves the state as it was, so the window stays as it is too.
+  if (!estimate.found) {
+    return Seam().ShowMessage(this, QString::fromUtf8(zorn::kRefusalCaption),
+                              QString::fromStdString(estimate.notice), zorn::MessageIcon::Information);
+  }
+  if (estimate.aligned) Image1->SetPicture(FrameImage(zorn::Side::Left));
+  CSpinEdit9->SetValue(estimate.farOffset.x);
+  CSpinEdit10->SetValue(estimate.farOffset.y);
+  CSpinEdit11->SetValue(estimate.nearOffset.x);
+  CSpinEdit12->SetValue(estimate.nearOffset.y);
+  AimAtMatch(estimate.farMatch);
+  ShowOffsetsNotice(estimate.notice);
+}
+
+void TForm1::ShowOffsetsNotice(const std::string& text) {
+  const QString notice = QString::fromStdString(text);
+  // One line under the groups: a longer notice is cut at the label's edge
+  // and shown whole as its hint.
+  Label26->setText(Label26->fontMetrics().elidedText(notice, Qt::ElideRight, Label26->width()));
+  Label26->setToolTip(notice);
+}
+
+int TForm1::SearchDepths(const zorn::SearchPlan& plan, const zorn::SearchPump& pump) {
+  if (CheckBox2->isChecked()) return zorn::RefineRows(*this, plan, 0, pump);
+  return zorn::SearchRows(*this, plan, SearchEngine, 0, pump);
+}
+
 void TForm1::Button17Click() {
   LongOperation operation(*this);
   Button17->hide();
@@ -94,7 +130,7 @@ void TForm1::Button17Click() {
   repaint();
   CGauge1->SetMinValue(plan.FirstRow());
   CGauge1->SetMaxValue(plan.LastRow(*this) + 1);
-  zorn::SearchRows(*this, plan, SearchEngine, 0, [this](int y, const std::function<void()>& publish) {
+  SearchDepths(plan, [this](int y, const std::function<void()>& publish) {
     PumpProgress(CGauge1, y, kPumpIntervalMs, publish);
   });
   ShowDepthPicture();

@@ -93,11 +93,15 @@ void TForm1::PlaceCrosshair(const View& view) {
   zorn::SetTop(view.crosshair, zorn::CrosshairTop(y, scale, FrameHeight, view.box->VertPosition()));
 }
 
-void TForm1::AimAtPointer(const View& view) {
-  view.aimX->setText(QString::number(StrToInt(view.pointerX->text())));
-  view.aimY->setText(QString::number(StrToInt(view.pointerY->text())));
+void TForm1::AimAt(const View& view, int x, int y) {
+  view.aimX->setText(QString::number(x));
+  view.aimY->setText(QString::number(y));
   CentreOnAim(view);
   PlaceCrosshair(view);
+}
+
+void TForm1::AimAtPointer(const View& view) {
+  AimAt(view, StrToInt(view.pointerX->text()), StrToInt(view.pointerY->text()));
 }
 
 // The right frame and the depth map share one pixel grid, so an aim carries
