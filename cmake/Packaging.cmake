@@ -40,9 +40,24 @@ add_custom_command(
 add_custom_target(package_changelog ALL DEPENDS ${ZORN_PACKAGE_DOC_DIR}/changelog.gz)
 install(FILES ${ZORN_PACKAGE_DOC_DIR}/changelog.gz packaging/copyright
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+if(ZORN_PYTHON)
+  install(FILES ${ZORN_PACKAGE_DOC_DIR}/changelog.gz packaging/copyright
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/python3-zorn-depth COMPONENT python)
+endif()
 install(FILES app/org.example.zorn_depth.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
 set(CPACK_GENERATOR DEB)
+# One package per component: zorn-depth with the programs, and
+# python3-zorn-depth with the module for Debian's Python.
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+if(ZORN_PYTHON)
+  set(CPACK_COMPONENTS_ALL main python)
+else()
+  set(CPACK_COMPONENTS_ALL main)
+endif()
+set(CPACK_DEBIAN_MAIN_PACKAGE_NAME zorn-depth)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-zorn-depth)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
 set(CPACK_PACKAGE_NAME zorn-depth)
 set(CPACK_PACKAGE_VENDOR "zorn-depth developers")
 set(ZORN_PACKAGE_CONTACT "zorn-depth developers <maintainers@zorn-depth.example.org>"
@@ -62,14 +77,24 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://zorn-depth.example.org)
 # dialogs and buttons, the SVG icon engine that draws the window's icon, and
 # the TIFF and WebP readers (JPEG and PNG come with Qt GUI itself).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n, libqt6svg6, qt6-image-formats-plugins")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "depth map from a stereo pair
+set(CPACK_DEBIAN_MAIN_PACKAGE_DEPENDS "qt6-translations-l10n, libqt6svg6, qt6-image-formats-plugins")
+# The module is built for Debian's Python 3.11 and its numpy; it reads TIFF
+# and WebP photographs through the same Qt plugins.
+set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+    "python3 (>= 3.11), python3 (<< 3.12), python3-numpy, qt6-image-formats-plugins")
+set(CPACK_DEBIAN_MAIN_DESCRIPTION "depth map from a stereo pair
 zorn-depth turns a stereo pair of photographs (BMP, JPEG, PNG, TIFF, WebP,
 or one MPO or JPS stereo file) into a depth map by a window matching search
-between a far and a near offset. The depth map is shown in grey with
+between a far and a near offset, which it can find by itself, or by a
+refined semi-global search over the same offsets. The depth map is shown in grey with
 brightness and contrast and saved as a BMP, alone or behind the right frame.
 The window is in Russian.
 .
 zorn-cli runs the same search from the command line, for single pairs and
 for batches of many pairs, and writes 16-bit depth PNGs as well.")
+set(CPACK_DEBIAN_PYTHON_DESCRIPTION "depth map from a stereo pair, from Python
+The module zorn_depth runs the search of zorn-depth on numpy arrays: it
+loads stereo pairs and photographs, estimates the far and the near offset,
+searches the depth map (the defined search or the refined one) and writes
+the same files as zorn-cli, byte for byte.")
 include(CPack)

@@ -309,7 +309,7 @@ py::object Search(const py::handle& left, const py::handle& right, const std::pa
     auto clock = std::chrono::steady_clock::now();
     TakePair(*state, pair.leftView, pair.rightView);
     spent.frames = Since(clock);
-    plan = PlanSearch(*state, {OffsetOf(far), OffsetOf(near), radius, 0});
+    plan = PlanSearch(*state, {OffsetOf(far), OffsetOf(near), radius, 0, false});
     if (plan.refusal.empty()) {
       SearchDepths(*state, plan, {chosen, threadCount, refine}, {}, offsets.get());
       spent.search = Since(clock);

@@ -318,8 +318,6 @@ class TForm1 : public QWidget, public zorn::WorkingState {
   void ShowOffsetsNotice(const std::string& text);
   // Both crosshairs on one feature, as if the user had aimed at it.
   void AimAtMatch(const zorn::MatchPoint& match);
-  // The search Start runs, chosen here alone: the defined one or the refined one.
-  int SearchDepths(const zorn::SearchPlan& plan, const zorn::SearchPump& pump);
   void ShowSaveRefusal(const QString& text);
   void ShowNewDepthSize(const QImage& picture);
 

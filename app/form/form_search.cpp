@@ -14,7 +14,7 @@
 #include "app/form/form.h"
 #include "app/long_operation.h"
 #include "offsets/estimate_offsets.h"
-#include "refine/refined_search.h"
+#include "refine/search_depths.h"
 #include "search/depth_search.h"
 
 using zorn::StrToInt;
@@ -107,11 +107,6 @@ void TForm1::ShowOffsetsNotice(const std::string& text) {
   Label26->setToolTip(notice);
 }
 
-int TForm1::SearchDepths(const zorn::SearchPlan& plan, const zorn::SearchPump& pump) {
-  if (CheckBox2->isChecked()) return zorn::RefineRows(*this, plan, 0, pump);
-  return zorn::SearchRows(*this, plan, SearchEngine, 0, pump);
-}
-
 void TForm1::Button17Click() {
   LongOperation operation(*this);
   Button17->hide();
@@ -130,9 +125,10 @@ void TForm1::Button17Click() {
   repaint();
   CGauge1->SetMinValue(plan.FirstRow());
   CGauge1->SetMaxValue(plan.LastRow(*this) + 1);
-  SearchDepths(plan, [this](int y, const std::function<void()>& publish) {
-    PumpProgress(CGauge1, y, kPumpIntervalMs, publish);
-  });
+  zorn::SearchDepths(*this, plan, {SearchEngine, 0, CheckBox2->isChecked()},
+                     [this](int y, const std::function<void()>& publish) {
+                       PumpProgress(CGauge1, y, kPumpIntervalMs, publish);
+                     });
   ShowDepthPicture();
   CGauge1->SetProgress(0);
   GroupBox3->setTitle(QStringLiteral("Инструменты со всем экраном"));

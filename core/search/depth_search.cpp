@@ -41,6 +41,7 @@ SearchPlan PlanSearch(const WorkingState& state, const SearchParams& params) {
   plan.area = AreaBetween(params.farOffset, params.nearOffset);
   plan.length = SearchLength(params.farOffset, params.nearOffset);
   plan.brightness = params.brightness;
+  plan.livePicture = params.livePicture;
   plan.radius = params.radius;
   plan.refusal = Refusal(state, plan.length, params.radius);
   if (plan.refusal.empty()) plan.contrast = 255 / plan.length;
@@ -79,6 +80,7 @@ DepthSearch::DepthSearch(WorkingState& state, const SearchPlan& plan, Engine eng
       depths_(std::make_unique<AreaDepths>(plan)),
       chosen_(static_cast<std::size_t>(kMaxWidth)),
       offsetX_(offsetX),
+      livePicture_(plan.livePicture),
       held_(static_cast<std::size_t>(kHeldRows) * state.FrameWidth) {}
 
 DepthSearch::~DepthSearch() { Publish(); }
@@ -95,7 +97,7 @@ void DepthSearch::HoldRow(int y) {
   for (int x = 0; x < state_.FrameWidth; ++x) {
     const ChoiceDepth choice = depths_->Of(chosen_[x]);
     depths[x] = choice.depth;
-    PutDepthPixel(state_, x, y, choice.grey);
+    if (livePicture_) PutDepthPixel(state_, x, y, choice.grey);
   }
   if (offsetX_) {
     float* row = offsetX_->data() + static_cast<std::size_t>(state_.FrameHeight - 1 - y) * state_.FrameWidth;

@@ -31,6 +31,9 @@ struct SearchParams {
   Offset nearOffset;
   int radius = kDefaultRadius;  // R
   int brightness = 0;           // B: shapes the live grey pixels only
+  // Paints every depth into the depth picture as it is found, for the
+  // window to show; a program that shows no picture leaves it black.
+  bool livePicture = true;
 };
 
 // Values fixed when a search starts.
@@ -40,6 +43,7 @@ struct SearchPlan {
   int contrast = 0;    // K = 255 / D, for the live pixels
   int brightness = 0;  // B
   int radius = 0;      // R
+  bool livePicture = true;
   // Why the area cannot be searched, in Russian; empty when it can.
   std::string refusal;
   // Rows searched, counted from the bottom: radius .. FrameHeight - radius - 2.
@@ -103,6 +107,7 @@ class DepthSearch {
   std::unique_ptr<AreaDepths> depths_;
   std::vector<Offset> chosen_;
   std::vector<float>* offsetX_;
+  bool livePicture_;
   std::vector<std::int32_t> held_;  // [row - heldFirst_][x]
   int heldFirst_ = 0;
   int heldCount_ = 0;
