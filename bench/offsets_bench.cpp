@@ -190,187 +190,202 @@ std::string Milliseconds(const zorn::WorkingState& state, const zorn::OffsetTuni
   return text;
 }
 
+// The real pairs as they are: the automatic area against the suggested one.
+void PlainPairs(const Options& options, zorn::WorkingState& state) {
+  const zorn::OffsetTuning& tuning = options.tuning;
+  // Where the suggested area is longer than the longest search, the
+  // reference is the longest allowed area that holds the most visible
+  // pixels' true offsets.
+  std::printf(
+      "| scene | true range | suggested | automatic | matches | bad, suggested | bad, automatic | "
+      "difference |\n|---|---|---|---|---|---|---|---|\n");
+  for (const Scene& scene : kScenes) {
+    const fs::path dir = options.root / scene.name;
+    if (!zorn::test::LoadScenePair(state, dir)) continue;
+    const Truth truth = ReadTruth(dir, scene.scale);
+    const zorn::OffsetEstimate estimate = zorn::EstimateOffsets(state, tuning);
+    Offset far{scene.farX, 0}, near{scene.nearX, 0};
+    const bool tooLong = near.x - far.x > zorn::kLongestSearch;
+    if (tooLong) far.x = BestAllowedStart(truth), near.x = far.x + zorn::kLongestSearch;
+    const double suggested = BadShare(state, far, near, truth, 0);
+    const double automatic =
+        estimate.found ? BadShare(state, estimate.farOffset, estimate.nearOffset, truth, 0) : -1.0;
+    std::printf("| %s | %.2f .. %.2f | %s%s | %s%s | %d | %s | %s | %s |\n", scene.name, truth.low,
+                truth.high, Area(far, near).c_str(), tooLong ? " (longest allowed)" : "",
+                estimate.found ? Area(estimate.farOffset, estimate.nearOffset).c_str() : "none",
+                estimate.clipped ? " (narrowed)" : "", estimate.matches, Share(suggested).c_str(),
+                Share(automatic).c_str(),
+                suggested >= 0 && automatic >= 0 ? Difference(automatic - suggested).c_str() : "");
+  }
+}
+
+void EstimateSteps(const Options& options, zorn::WorkingState& state) {
+  const zorn::OffsetTuning& tuning = options.tuning;
+  // Where the time of one estimate goes, teddy.
+  zorn::test::LoadScenePair(state, options.root / "teddy");
+  for (int run = 0; run < 3; ++run) {
+    const int w = state.FrameWidth, h = state.FrameHeight;
+    auto t0 = std::chrono::steady_clock::now();
+    auto lap = [&] {
+      const auto now = std::chrono::steady_clock::now();
+      const double ms = std::chrono::duration<double, std::milli>(now - t0).count();
+      t0 = now;
+      return ms;
+    };
+    const cv::Mat l = zorn::GreyColumns(zorn::FrameColumns(state.LeftFrame.get(), w, h), 1.0);
+    const cv::Mat r = zorn::GreyColumns(zorn::FrameColumns(state.RightFrame.get(), w, h), 1.0);
+    const double grey = lap();
+    const zorn::Features left = zorn::DetectFeatures(l, tuning), right = zorn::DetectFeatures(r, tuning);
+    const double detect = lap();
+    const auto first = zorn::KeepConsistent(zorn::MatchStrongest(left, right, 1.0, tuning), 1.0, tuning);
+    const double strongest = lap();
+    const auto along = zorn::MatchAlongRows(left, right, first.model, -1e9, 1e9, 1.0, tuning);
+    const double rows = lap();
+    const auto consistent = zorn::KeepConsistent(along, 1.0, tuning);
+    const double keep = lap();
+    std::printf(
+        "grey %.1f ms, features %.1f ms, strongest %.1f ms, along rows %.1f ms, consistent %.1f ms (%zu)\n",
+        grey, detect, strongest, rows, keep, consistent.pairs.size());
+  }
+}
+
+void MatchSpread(const Options& options, zorn::WorkingState& state) {
+  const zorn::OffsetTuning& tuning = options.tuning;
+  // Where the consistent matches fall against the truth: how many are
+  // wrong, and how the spread of the matches compares with the pixels'.
+  std::printf(
+      "| scene | matches | wrong (> 2 px) | matches 1 %% .. 99 %% | truth 1 %% .. 99 %% | truth min .. max "
+      "|\n");
+  for (const Scene& scene : kScenes) {
+    const fs::path dir = options.root / scene.name;
+    if (!zorn::test::LoadScenePair(state, dir)) continue;
+    const Truth truth = ReadTruth(dir, scene.scale);
+    const int w = state.FrameWidth, h = state.FrameHeight;
+    const double factor = std::min(1.0, static_cast<double>(tuning.workingSide) / std::max(w, h));
+    const auto consistent = zorn::ConsistentPairs(
+        zorn::GreyColumns(zorn::FrameColumns(state.LeftFrame.get(), w, h), factor),
+        zorn::GreyColumns(zorn::FrameColumns(state.RightFrame.get(), w, h), factor), factor, tuning);
+    int wrong = 0;
+    std::vector<double> offsets, truths;
+    for (const auto& m : consistent.pairs) {
+      const int x = static_cast<int>(std::lround(m.rightX)),
+                row = h - 1 - static_cast<int>(std::lround(m.rightY));
+      const std::uint8_t v = truth.disparity[static_cast<std::size_t>(row) * w + x];
+      if (v != 0 && std::fabs(m.OffsetX() - static_cast<double>(v) / scene.scale) > 2) ++wrong;
+      offsets.push_back(m.OffsetX());
+    }
+    for (std::size_t i = 0; i < truth.mask.size(); ++i)
+      if (truth.mask[i] == 255) truths.push_back(static_cast<double>(truth.disparity[i]) / scene.scale);
+    std::sort(offsets.begin(), offsets.end());
+    std::sort(truths.begin(), truths.end());
+    auto at = [](const std::vector<double>& v, double share) {
+      return v.empty() ? 0.0 : v[static_cast<std::size_t>(share * static_cast<double>(v.size() - 1))];
+    };
+    std::printf("| %s | %zu | %d | %.1f .. %.1f | %.1f .. %.1f | %.1f .. %.1f |\n", scene.name,
+                consistent.pairs.size(), wrong, at(offsets, 0.01), at(offsets, 0.99), at(truths, 0.01),
+                at(truths, 0.99), truth.low, truth.high);
+  }
+}
+
+// The left frame moved up or down: the true offsets get a vertical part.
+void ShiftedPairs(const Options& options, zorn::WorkingState& state) {
+  const zorn::OffsetTuning& tuning = options.tuning;
+  std::printf(
+      "\n| scene | left frame moved | automatic | bad, suggested | bad, automatic | difference "
+      "|\n|---|---|---|---|---|---|\n");
+  for (const Scene& scene : kScenes) {
+    if (scene.nearX - scene.farX > zorn::kLongestSearch) continue;
+    const fs::path dir = options.root / scene.name;
+    if (!zorn::test::LoadScenePair(state, dir)) continue;
+    const Truth truth = ReadTruth(dir, scene.scale);
+    const Frames original = Keep(state);
+    for (int rows : {-8, -3, -1, 1, 3, 8}) {
+      MoveLeft(state, original, rows);
+      const zorn::OffsetEstimate estimate = zorn::EstimateOffsets(state, tuning);
+      const double suggested = BadShare(state, {scene.farX, rows}, {scene.nearX, rows}, truth, rows);
+      const double automatic =
+          estimate.found ? BadShare(state, estimate.farOffset, estimate.nearOffset, truth, rows) : -1.0;
+      std::printf("| %s | %+d rows | %s | %s | %s | %s |\n", scene.name, rows,
+                  estimate.found ? Area(estimate.farOffset, estimate.nearOffset).c_str() : "none",
+                  Share(suggested).c_str(), Share(automatic).c_str(),
+                  automatic >= 0 ? Difference(automatic - suggested).c_str() : "");
+    }
+  }
+}
+
+// The left frame turned or scaled, then aligned.
+void TurnedPairs(const Options& options, zorn::WorkingState& state) {
+  const zorn::OffsetTuning& tuning = options.tuning;
+  std::printf(
+      "\n| scene | left frame | automatic after alignment | bad, suggested (untouched pair) | bad, "
+      "suggested (aligned pair) | bad, automatic (aligned pair) | difference to untouched | difference to "
+      "aligned |\n|---|---|---|---|---|---|---|---|\n");
+  struct Turn {
+    const char* name;
+    double degrees, scale;
+  };
+  const Turn turns[] = {{"turned 0.5°", 0.5, 1.0}, {"turned 1°", 1.0, 1.0}, {"scaled 1 %", 0.0, 1.01}};
+  for (const Scene& scene : kScenes) {
+    if (scene.nearX - scene.farX > zorn::kLongestSearch) continue;
+    const fs::path dir = options.root / scene.name;
+    if (!zorn::test::LoadScenePair(state, dir)) continue;
+    const Truth truth = ReadTruth(dir, scene.scale);
+    const Frames original = Keep(state);
+    const double suggested = BadShare(state, {scene.farX, 0}, {scene.nearX, 0}, truth, 0);
+    for (const Turn& turn : turns) {
+      Restore(state, original);
+      TurnLeft(state, turn.degrees, turn.scale);
+      const zorn::OffsetEstimate estimate = zorn::AlignAndEstimate(state, tuning);
+      if (options.notices) std::printf("%s\n", estimate.notice.c_str());
+      const double automatic =
+          estimate.found ? BadShare(state, estimate.farOffset, estimate.nearOffset, truth, 0) : -1.0;
+      // The same suggested area on the aligned pair: what the resampling
+      // costs, apart from the area chosen.
+      const double resampled = BadShare(state, {scene.farX, 0}, {scene.nearX, 0}, truth, 0);
+      std::printf("| %s | %s%s | %s | %s | %s | %s | %s | %s |\n", scene.name, turn.name,
+                  estimate.aligned ? "" : " (not aligned)",
+                  estimate.found ? Area(estimate.farOffset, estimate.nearOffset).c_str() : "none",
+                  Share(suggested).c_str(), Share(resampled).c_str(), Share(automatic).c_str(),
+                  automatic >= 0 ? Difference(automatic - suggested).c_str() : "",
+                  automatic >= 0 ? Difference(automatic - resampled).c_str() : "");
+    }
+  }
+}
+
+// The time of one estimate, small and large.
+void EstimateTimes(const Options& options, zorn::WorkingState& state) {
+  const zorn::OffsetTuning& tuning = options.tuning;
+  std::printf("\n| pair | estimate, median of 15 | processor time, median |\n|---|---|---|\n");
+  if (zorn::test::LoadScenePair(state, options.root / "teddy"))
+    std::printf("| teddy 450 × 375 | %s |\n", Milliseconds(state, tuning, 15).c_str());
+  if (zorn::test::LoadScenePair(state, options.root / "art_full")) {
+    for (zorn::Side side : {zorn::Side::Left, zorn::Side::Right}) {
+      std::int16_t* frame = side == zorn::Side::Left ? state.LeftFrame.get() : state.RightFrame.get();
+      const cv::Mat view = zorn::FrameColumns(frame, state.FrameWidth, state.FrameHeight).clone();
+      cv::Mat large = zorn::FrameColumns(frame, zorn::kMaxWidth, zorn::kMaxHeight);
+      cv::resize(view, large, large.size(), 0, 0, cv::INTER_LINEAR);
+    }
+    state.FrameWidth = zorn::kMaxWidth, state.FrameHeight = zorn::kMaxHeight;
+    state.LeftSize = state.RightSize = {zorn::kMaxWidth, zorn::kMaxHeight};
+    std::printf("| art_full scaled up to 2048 × 1536 | %s |\n", Milliseconds(state, tuning, 15).c_str());
+  }
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
   const Options options = Parse(argc, argv);
-  const zorn::OffsetTuning& tuning = options.tuning;
   if (!fs::exists(options.root)) {
     std::printf("no stereo pairs at %s\n", options.root.string().c_str());
     return 0;
   }
   auto wanted = [&](const char* section) { return options.only.empty() || options.only == section; };
   zorn::WorkingState state;
-
-  if (wanted("plain")) {
-    // Where the suggested area is longer than the longest search, the
-    // reference is the longest allowed area that holds the most visible
-    // pixels' true offsets.
-    std::printf(
-        "| scene | true range | suggested | automatic | matches | bad, suggested | bad, automatic | "
-        "difference |\n|---|---|---|---|---|---|---|---|\n");
-    for (const Scene& scene : kScenes) {
-      const fs::path dir = options.root / scene.name;
-      if (!zorn::test::LoadScenePair(state, dir)) continue;
-      const Truth truth = ReadTruth(dir, scene.scale);
-      const zorn::OffsetEstimate estimate = zorn::EstimateOffsets(state, tuning);
-      Offset far{scene.farX, 0}, near{scene.nearX, 0};
-      const bool tooLong = near.x - far.x > zorn::kLongestSearch;
-      if (tooLong) far.x = BestAllowedStart(truth), near.x = far.x + zorn::kLongestSearch;
-      const double suggested = BadShare(state, far, near, truth, 0);
-      const double automatic =
-          estimate.found ? BadShare(state, estimate.farOffset, estimate.nearOffset, truth, 0) : -1.0;
-      std::printf("| %s | %.2f .. %.2f | %s%s | %s%s | %d | %s | %s | %s |\n", scene.name, truth.low,
-                  truth.high, Area(far, near).c_str(), tooLong ? " (longest allowed)" : "",
-                  estimate.found ? Area(estimate.farOffset, estimate.nearOffset).c_str() : "none",
-                  estimate.clipped ? " (narrowed)" : "", estimate.matches, Share(suggested).c_str(),
-                  Share(automatic).c_str(),
-                  suggested >= 0 && automatic >= 0 ? Difference(automatic - suggested).c_str() : "");
-    }
-  }
-
-  if (options.only == "steps") {
-    // Where the time of one estimate goes, teddy.
-    zorn::test::LoadScenePair(state, options.root / "teddy");
-    for (int run = 0; run < 3; ++run) {
-      const int w = state.FrameWidth, h = state.FrameHeight;
-      auto t0 = std::chrono::steady_clock::now();
-      auto lap = [&] {
-        const auto now = std::chrono::steady_clock::now();
-        const double ms = std::chrono::duration<double, std::milli>(now - t0).count();
-        t0 = now;
-        return ms;
-      };
-      const cv::Mat l = zorn::GreyColumns(zorn::FrameColumns(state.LeftFrame.get(), w, h), 1.0);
-      const cv::Mat r = zorn::GreyColumns(zorn::FrameColumns(state.RightFrame.get(), w, h), 1.0);
-      const double grey = lap();
-      const zorn::Features left = zorn::DetectFeatures(l, tuning), right = zorn::DetectFeatures(r, tuning);
-      const double detect = lap();
-      const auto first = zorn::KeepConsistent(zorn::MatchStrongest(left, right, 1.0, tuning), 1.0, tuning);
-      const double strongest = lap();
-      const auto along = zorn::MatchAlongRows(left, right, first.model, -1e9, 1e9, 1.0, tuning);
-      const double rows = lap();
-      const auto consistent = zorn::KeepConsistent(along, 1.0, tuning);
-      const double keep = lap();
-      std::printf(
-          "grey %.1f ms, features %.1f ms, strongest %.1f ms, along rows %.1f ms, consistent %.1f ms (%zu)\n",
-          grey, detect, strongest, rows, keep, consistent.pairs.size());
-    }
-  }
-
-  if (options.only == "matches") {
-    // Where the consistent matches fall against the truth: how many are
-    // wrong, and how the spread of the matches compares with the pixels'.
-    std::printf(
-        "| scene | matches | wrong (> 2 px) | matches 1 %% .. 99 %% | truth 1 %% .. 99 %% | truth min .. max "
-        "|\n");
-    for (const Scene& scene : kScenes) {
-      const fs::path dir = options.root / scene.name;
-      if (!zorn::test::LoadScenePair(state, dir)) continue;
-      const Truth truth = ReadTruth(dir, scene.scale);
-      const int w = state.FrameWidth, h = state.FrameHeight;
-      const double factor = std::min(1.0, static_cast<double>(tuning.workingSide) / std::max(w, h));
-      const auto consistent = zorn::ConsistentPairs(
-          zorn::GreyColumns(zorn::FrameColumns(state.LeftFrame.get(), w, h), factor),
-          zorn::GreyColumns(zorn::FrameColumns(state.RightFrame.get(), w, h), factor), factor, tuning);
-      int wrong = 0;
-      std::vector<double> offsets, truths;
-      for (const auto& m : consistent.pairs) {
-        const int x = static_cast<int>(std::lround(m.rightX)),
-                  row = h - 1 - static_cast<int>(std::lround(m.rightY));
-        const std::uint8_t v = truth.disparity[static_cast<std::size_t>(row) * w + x];
-        if (v != 0 && std::fabs(m.OffsetX() - static_cast<double>(v) / scene.scale) > 2) ++wrong;
-        offsets.push_back(m.OffsetX());
-      }
-      for (std::size_t i = 0; i < truth.mask.size(); ++i)
-        if (truth.mask[i] == 255) truths.push_back(static_cast<double>(truth.disparity[i]) / scene.scale);
-      std::sort(offsets.begin(), offsets.end());
-      std::sort(truths.begin(), truths.end());
-      auto at = [](const std::vector<double>& v, double share) {
-        return v.empty() ? 0.0 : v[static_cast<std::size_t>(share * static_cast<double>(v.size() - 1))];
-      };
-      std::printf("| %s | %zu | %d | %.1f .. %.1f | %.1f .. %.1f | %.1f .. %.1f |\n", scene.name,
-                  consistent.pairs.size(), wrong, at(offsets, 0.01), at(offsets, 0.99), at(truths, 0.01),
-                  at(truths, 0.99), truth.low, truth.high);
-    }
-  }
-
-  if (wanted("shift")) {
-    std::printf(
-        "\n| scene | left frame moved | automatic | bad, suggested | bad, automatic | difference "
-        "|\n|---|---|---|---|---|---|\n");
-    for (const Scene& scene : kScenes) {
-      if (scene.nearX - scene.farX > zorn::kLongestSearch) continue;
-      const fs::path dir = options.root / scene.name;
-      if (!zorn::test::LoadScenePair(state, dir)) continue;
-      const Truth truth = ReadTruth(dir, scene.scale);
-      const Frames original = Keep(state);
-      for (int rows : {-8, -3, -1, 1, 3, 8}) {
-        MoveLeft(state, original, rows);
-        const zorn::OffsetEstimate estimate = zorn::EstimateOffsets(state, tuning);
-        const double suggested = BadShare(state, {scene.farX, rows}, {scene.nearX, rows}, truth, rows);
-        const double automatic =
-            estimate.found ? BadShare(state, estimate.farOffset, estimate.nearOffset, truth, rows) : -1.0;
-        std::printf("| %s | %+d rows | %s | %s | %s | %s |\n", scene.name, rows,
-                    estimate.found ? Area(estimate.farOffset, estimate.nearOffset).c_str() : "none",
-                    Share(suggested).c_str(), Share(automatic).c_str(),
-                    automatic >= 0 ? Difference(automatic - suggested).c_str() : "");
-      }
-    }
-  }
-
-  if (wanted("turn")) {
-    std::printf(
-        "\n| scene | left frame | automatic after alignment | bad, suggested (untouched pair) | bad, "
-        "suggested (aligned pair) | bad, automatic (aligned pair) | difference to untouched | difference to "
-        "aligned |\n|---|---|---|---|---|---|---|---|\n");
-    struct Turn {
-      const char* name;
-      double degrees, scale;
-    };
-    const Turn turns[] = {{"turned 0.5°", 0.5, 1.0}, {"turned 1°", 1.0, 1.0}, {"scaled 1 %", 0.0, 1.01}};
-    for (const Scene& scene : kScenes) {
-      if (scene.nearX - scene.farX > zorn::kLongestSearch) continue;
-      const fs::path dir = options.root / scene.name;
-      if (!zorn::test::LoadScenePair(state, dir)) continue;
-      const Truth truth = ReadTruth(dir, scene.scale);
-      const Frames original = Keep(state);
-      const double suggested = BadShare(state, {scene.farX, 0}, {scene.nearX, 0}, truth, 0);
-      for (const Turn& turn : turns) {
-        Restore(state, original);
-        TurnLeft(state, turn.degrees, turn.scale);
-        const zorn::OffsetEstimate estimate = zorn::AlignAndEstimate(state, tuning);
-        if (options.notices) std::printf("%s\n", estimate.notice.c_str());
-        const double automatic =
-            estimate.found ? BadShare(state, estimate.farOffset, estimate.nearOffset, truth, 0) : -1.0;
-        // The same suggested area on the aligned pair: what the resampling
-        // costs, apart from the area chosen.
-        const double resampled = BadShare(state, {scene.farX, 0}, {scene.nearX, 0}, truth, 0);
-        std::printf("| %s | %s%s | %s | %s | %s | %s | %s | %s |\n", scene.name, turn.name,
-                    estimate.aligned ? "" : " (not aligned)",
-                    estimate.found ? Area(estimate.farOffset, estimate.nearOffset).c_str() : "none",
-                    Share(suggested).c_str(), Share(resampled).c_str(), Share(automatic).c_str(),
-                    automatic >= 0 ? Difference(automatic - suggested).c_str() : "",
-                    automatic >= 0 ? Difference(automatic - resampled).c_str() : "");
-      }
-    }
-  }
-
-  if (wanted("time")) {
-    std::printf("\n| pair | estimate, median of 15 | processor time, median |\n|---|---|---|\n");
-    if (zorn::test::LoadScenePair(state, options.root / "teddy"))
-      std::printf("| teddy 450 × 375 | %s |\n", Milliseconds(state, tuning, 15).c_str());
-    if (zorn::test::LoadScenePair(state, options.root / "art_full")) {
-      for (zorn::Side side : {zorn::Side::Left, zorn::Side::Right}) {
-        std::int16_t* frame = side == zorn::Side::Left ? state.LeftFrame.get() : state.RightFrame.get();
-        const cv::Mat view = zorn::FrameColumns(frame, state.FrameWidth, state.FrameHeight).clone();
-        cv::Mat large = zorn::FrameColumns(frame, zorn::kMaxWidth, zorn::kMaxHeight);
-        cv::resize(view, large, large.size(), 0, 0, cv::INTER_LINEAR);
-      }
-      state.FrameWidth = zorn::kMaxWidth, state.FrameHeight = zorn::kMaxHeight;
-      state.LeftSize = state.RightSize = {zorn::kMaxWidth, zorn::kMaxHeight};
-      std::printf("| art_full scaled up to 2048 × 1536 | %s |\n", Milliseconds(state, tuning, 15).c_str());
-    }
-  }
+  if (wanted("plain")) PlainPairs(options, state);
+  if (options.only == "steps") EstimateSteps(options, state);
+  if (options.only == "matches") MatchSpread(options, state);
+  if (wanted("shift")) ShiftedPairs(options, state);
+  if (wanted("turn")) TurnedPairs(options, state);
+  if (wanted("time")) EstimateTimes(options, state);
   return 0;
 }
