@@ -190,6 +190,18 @@ std::string Milliseconds(const zorn::WorkingState& state, const zorn::OffsetTuni
   return text;
 }
 
+// Calls `each` with every scene whose pair loads and its ground truth;
+// `fittingOnly` keeps the scenes whose suggested area fits one search.
+template <typename Each>
+void ForEachScene(const Options& options, zorn::WorkingState& state, bool fittingOnly, Each each) {
+  for (const Scene& scene : kScenes) {
+    if (fittingOnly && scene.nearX - scene.farX > zorn::kLongestSearch) continue;
+    const fs::path dir = options.root / scene.name;
+    if (!zorn::test::LoadScenePair(state, dir)) continue;
+    each(scene, ReadTruth(dir, scene.scale));
+  }
+}
+
 // The real pairs as they are: the automatic area against the suggested one.
 void PlainPairs(const Options& options, zorn::WorkingState& state) {
   const zorn::OffsetTuning& tuning = options.tuning;
@@ -199,10 +211,7 @@ void PlainPairs(const Options& options, zorn::WorkingState& state) {
   std::printf(
       "| scene | true range | suggested | automatic | matches | bad, suggested | bad, automatic | "
       "difference |\n|---|---|---|---|---|---|---|---|\n");
-  for (const Scene& scene : kScenes) {
-    const fs::path dir = options.root / scene.name;
-    if (!zorn::test::LoadScenePair(state, dir)) continue;
-    const Truth truth = ReadTruth(dir, scene.scale);
+  ForEachScene(options, state, false, [&](const Scene& scene, const Truth& truth) {
     const zorn::OffsetEstimate estimate = zorn::EstimateOffsets(state, tuning);
     Offset far{scene.farX, 0}, near{scene.nearX, 0};
     const bool tooLong = near.x - far.x > zorn::kLongestSearch;
@@ -216,7 +225,7 @@ void PlainPairs(const Options& options, zorn::WorkingState& state) {
                 estimate.clipped ? " (narrowed)" : "", estimate.matches, Share(suggested).c_str(),
                 Share(automatic).c_str(),
                 suggested >= 0 && automatic >= 0 ? Difference(automatic - suggested).c_str() : "");
-  }
+  });
 }
 
 void EstimateSteps(const Options& options, zorn::WorkingState& state) {
@@ -256,10 +265,7 @@ void MatchSpread(const Options& options, zorn::WorkingState& state) {
   std::printf(
       "| scene | matches | wrong (> 2 px) | matches 1 %% .. 99 %% | truth 1 %% .. 99 %% | truth min .. max "
       "|\n");
-  for (const Scene& scene : kScenes) {
-    const fs::path dir = options.root / scene.name;
-    if (!zorn::test::LoadScenePair(state, dir)) continue;
-    const Truth truth = ReadTruth(dir, scene.scale);
+  ForEachScene(options, state, false, [&](const Scene& scene, const Truth& truth) {
     const int w = state.FrameWidth, h = state.FrameHeight;
     const double factor = std::min(1.0, static_cast<double>(tuning.workingSide) / std::max(w, h));
     const auto consistent = zorn::ConsistentPairs(
@@ -284,7 +290,7 @@ void MatchSpread(const Options& options, zorn::WorkingState& state) {
     std::printf("| %s | %zu | %d | %.1f .. %.1f | %.1f .. %.1f | %.1f .. %.1f |\n", scene.name,
                 consistent.pairs.size(), wrong, at(offsets, 0.01), at(offsets, 0.99), at(truths, 0.01),
                 at(truths, 0.99), truth.low, truth.high);
-  }
+  });
 }
 
 // The left frame moved up or down: the true offsets get a vertical part.
@@ -293,11 +299,7 @@ void ShiftedPairs(const Options& options, zorn::WorkingState& state) {
   std::printf(
       "\n| scene | left frame moved | automatic | bad, suggested | bad, automatic | difference "
       "|\n|---|---|---|---|---|---|\n");
-  for (const Scene& scene : kScenes) {
-    if (scene.nearX - scene.farX > zorn::kLongestSearch) continue;
-    const fs::path dir = options.root / scene.name;
-    if (!zorn::test::LoadScenePair(state, dir)) continue;
-    const Truth truth = ReadTruth(dir, scene.scale);
+  ForEachScene(options, state, true, [&](const Scene& scene, const Truth& truth) {
     const Frames original = Keep(state);
     for (int rows : {-8, -3, -1, 1, 3, 8}) {
       MoveLeft(state, original, rows);
@@ -310,7 +312,7 @@ void ShiftedPairs(const Options& options, zorn::WorkingState& state) {
                   Share(suggested).c_str(), Share(automatic).c_str(),
                   automatic >= 0 ? Difference(automatic - suggested).c_str() : "");
     }
-  }
+  });
 }
 
 // The left frame turned or scaled, then aligned.
@@ -325,11 +327,7 @@ void TurnedPairs(const Options& options, zorn::WorkingState& state) {
     double degrees, scale;
   };
   const Turn turns[] = {{"turned 0.5°", 0.5, 1.0}, {"turned 1°", 1.0, 1.0}, {"scaled 1 %", 0.0, 1.01}};
-  for (const Scene& scene : kScenes) {
-    if (scene.nearX - scene.farX > zorn::kLongestSearch) continue;
-    const fs::path dir = options.root / scene.name;
-    if (!zorn::test::LoadScenePair(state, dir)) continue;
-    const Truth truth = ReadTruth(dir, scene.scale);
+  ForEachScene(options, state, true, [&](const Scene& scene, const Truth& truth) {
     const Frames original = Keep(state);
     const double suggested = BadShare(state, {scene.farX, 0}, {scene.nearX, 0}, truth, 0);
     for (const Turn& turn : turns) {
@@ -349,7 +347,7 @@ void TurnedPairs(const Options& options, zorn::WorkingState& state) {
                   automatic >= 0 ? Difference(automatic - suggested).c_str() : "",
                   automatic >= 0 ? Difference(automatic - resampled).c_str() : "");
     }
-  }
+  });
 }
 
 // The time of one estimate, small and large.

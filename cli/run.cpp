@@ -139,16 +139,6 @@ SearchSummary Search(WorkingState& state, const SearchPlan& plan, const CliOptio
   return summary;
 }
 
-// The window's writer asks for Edit15 after the picture; here the value is fixed.
-class FixedMaxDepth final : public ExportHooks {
- public:
-  explicit FixedMaxDepth(int maxDepth) : maxDepth_(maxDepth) {}
-  void Progress(int) override {}
-  int MaxDepth() override { return maxDepth_; }
-
- private:
-  int maxDepth_;
-};
 
 // Throws SaveError naming the file.
 void Write(WorkingState& state, const Output& out, int width, ExportHooks& hooks,

@@ -352,16 +352,6 @@ Written ForWriting(const py::handle& depth, const py::handle* right, bool bgr) {
   return w;
 }
 
-// The max-depth byte of the 3Dbmp trailer is fixed, as on zorn-cli.
-class FixedMaxDepth final : public ExportHooks {
- public:
-  explicit FixedMaxDepth(int maxDepth) : maxDepth_(maxDepth) {}
-  void Progress(int) override {}
-  int MaxDepth() override { return maxDepth_; }
-
- private:
-  int maxDepth_;
-};
 
 void WriteBmp(const py::object& path, const Written& w, ExportMode mode, const std::optional<int>& width,
               int maxDepth) {

@@ -52,6 +52,18 @@ class ExportHooks {
   virtual int MaxDepth() = 0;
 };
 
+// The hooks of a program without a window: no gauge, and the trailer's
+// maximum depth known before the picture is written.
+class FixedMaxDepth final : public ExportHooks {
+ public:
+  explicit FixedMaxDepth(int maxDepth) : maxDepth_(maxDepth) {}
+  void Progress(int) override {}
+  int MaxDepth() override { return maxDepth_; }
+
+ private:
+  int maxDepth_;
+};
+
 // Writes the file atomically; throws SaveError (and whatever the hooks throw)
 // with any earlier file of that name left untouched.
 void WriteBmpFile(WorkingState& state, ExportMode mode, int width, const std::string& path,
