@@ -185,7 +185,8 @@ class Refiner {
     share.aggregation->Through(y, [&](int row, const std::uint16_t* sums) {
       const std::size_t at = static_cast<std::size_t>(row) * geometry_.width;
       share.choice->Choose(sums, rows_.entry.data() + at, rows_.fitted.data() + at);
-      share.next = row + 1;
+      // A strip is decided from its top down: the share is through it only at its top.
+      share.next = std::max(share.next, row + 1);
       std::lock_guard lock(rows_.mutex);
       rows_.done[row].store(true, std::memory_order_release);
       rows_.rowDone.notify_all();

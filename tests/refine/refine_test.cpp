@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <limits>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "files/bmp_reader.h"
@@ -435,7 +437,12 @@ TEST(RefineRows, GivesTheSameBytesWhateverTheThreadCount) {
       const SearchPlan plan = PlanSearch(state, test::ParamsOf(state, 3, 0));
       ASSERT_TRUE(plan.refusal.empty());
       std::vector<float> offsetX;
-      RefineRows(state, plan, threads, {}, &offsetX);
+      // A pause before the first row lets the workers wake and take shares
+      // of their own, so that the calling thread waits and works ahead too.
+      const SearchPump pump = [&](int y, const std::function<void()>&) {
+        if (y == plan.FirstRow() && threads > 1) std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      };
+      RefineRows(state, plan, threads, pump, &offsetX);
       std::vector<std::int32_t> depths;
       for (int x = 0; x < c.width; ++x)
         for (int y = 0; y < c.height; ++y) depths.push_back(state.Depth(x, y));
