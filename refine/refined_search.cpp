@@ -39,11 +39,13 @@ constexpr int kHeldRows = 16;
 // Strips thinner than this would spend more on settling the paths from
 // above than on the strip itself.
 constexpr int kThinnestStrip = 16;
-// The frame is cut into one of these many shares, the most that leaves each
-// at least kLeastShareRows: counts that split evenly among 2, 3 or 4
-// threads, and few enough that the warm-ups stay a small part of the work.
+// The frame is cut into one of these many shares: counts that split evenly
+// among 2, 3 or 4 threads.  Each share above the first pays a warm-up, so
+// beyond two shares every share keeps kRowsPerShare, and no share is ever
+// thinner than kLeastShareRows.
 constexpr int kShareCounts[] = {1, 2, 4, 6, 8, 12, 16, 24, 32, 48, 64};
 constexpr int kLeastShareRows = 128;
+constexpr int kRowsPerShare = 256;
 
 // Everything the threads share: the chosen entries and fitted offsets of
 // every row, and which rows are done.
@@ -150,8 +152,8 @@ class Refiner {
   }
 
  private:
-  // The shares: as many as kShareCounts allows, never more than can be at
-  // work at once when memory allows only one.  The first share starts at
+  // The shares: as many as kShareCounts allows, one alone when memory lets
+  // only one be at work at once.  The first share starts at
   // row 0, the others pay a warm-up: shares above the first are made a
   // little shorter.
   void CutShares(int byMemory) {
@@ -159,7 +161,7 @@ class Refiner {
     int count = 1;
     if (byMemory > 1)
       for (int c : kShareCounts)
-        if (rows / c >= kLeastShareRows) count = c;
+        if (rows / c >= kLeastShareRows && c <= std::max(2, rows / kRowsPerShare)) count = c;
     const int each = (rows + (count - 1) * params_.warmupRows) / count;
     int from = 0;
     for (int s = 0; s < count; ++s) {

@@ -424,7 +424,7 @@ TEST(RefineRows, GivesTheSameBytesWhateverTheThreadCount) {
     Offset far, near;
   };
   const Case cases[] = {
-      {97, 531, {2, 0}, {13, 0}},   // along the row, several shares of rows
+      {97, 1031, {2, 0}, {13, 0}},  // along the row, four shares of rows
       {83, 347, {1, -2}, {10, 2}},  // a two-dimensional area
       {61, 29, {0, 0}, {11, 0}},    // fewer rows than one share
   };
