@@ -2,6 +2,11 @@
 // (fast engine) and OpenCV's StereoSGBM, on every real pair, in one run.
 // A pixel is bad when its offset is more than 1 (or 2) pixels off the
 // truth; only pixels known and visible in the left frame (mask 255) count.
+// "Lean" is the mean signed error of the good pixels: on whole-pixel truth a
+// fitted offset that leans one way shows there.  A scene whose offsets reach
+// further than the longest search is searched, by every method alike, on
+// the admissible run of offsets that holds most of its truth (see the lines
+// above the table).
 //
 // StereoSGBM takes the left image as its reference and looks left; both
 // frames are mirrored and swapped, so that it gives the right frame's
@@ -44,6 +49,7 @@
 #include "refine/refined_search.h"
 #include "search/depth_search.h"
 #include "search/search_area.h"
+#include "state/limits.h"
 
 namespace zorn {
 namespace {
@@ -94,22 +100,28 @@ bool Load(const fs::path& file, WorkingState& state, Side side, cv::Mat& picture
   return true;
 }
 
-// Bad shares (> 1 px, > 2 px) of offsets given top row first; NaN counts bad.
+// Bad shares (> 1 px, > 2 px) of offsets given top row first; NaN counts
+// bad.  `bias` is the mean signed error of the good ones (within 1 px): on
+// whole-pixel truth it shows fitted offsets that lean one way.
 struct Bad {
-  double one = 0, two = 0;
+  double one = 0, two = 0, bias = 0;
 };
 Bad Judge(const Truth& truth, const Scene& scene, const std::function<double(int x, int row)>& offset) {
   long counted = 0, one = 0, two = 0;
+  double signedSum = 0;
   for (int row = 0; row < truth.height; ++row)
     for (int x = 0; x < truth.width; ++x) {
       const std::size_t at = static_cast<std::size_t>(row) * truth.width + x;
       if (truth.mask[at] != 255) continue;
-      const double error = std::fabs(offset(x, row) - static_cast<double>(truth.value[at]) / scene.scale);
+      const double signedError = offset(x, row) - static_cast<double>(truth.value[at]) / scene.scale;
+      const double error = std::fabs(signedError);
       ++counted;
       if (!(error <= 1.0)) ++one;
       if (!(error <= 2.0)) ++two;
+      if (error <= 1.0) signedSum += signedError;
     }
-  return {100.0 * one / std::max(1L, counted), 100.0 * two / std::max(1L, counted)};
+  const double good = static_cast<double>(std::max(1L, counted - one));
+  return {100.0 * one / std::max(1L, counted), 100.0 * two / std::max(1L, counted), signedSum / good};
 }
 
 template <typename Work>
@@ -284,33 +296,91 @@ Options Parse(int argc, char* argv[]) {
   return options;
 }
 
+Truth ReadTruth(const fs::path& dir) {
+  Truth truth;
+  truth.value = ReadPgm(dir / "gt_right.pgm", truth.width, truth.height);
+  truth.mask = ReadPgm(dir / "mask_right.pgm", truth.width, truth.height);
+  return truth;
+}
+
+bool Selected(const Options& options, const Scene& scene) {
+  return options.scenes.empty() ||
+         std::find(options.scenes.begin(), options.scenes.end(), scene.name) != options.scenes.end();
+}
+
+// The offsets every method searches: the scene's own, or where those reach
+// further than the longest search admitted, the admissible run of that
+// length holding the most known offsets, so that no refusal is bypassed and
+// all three methods still search the same area.  `held` is the share of the
+// known offsets inside it.
+struct Searched {
+  Scene scene;
+  bool narrowed = false;
+  double held = 100.0;
+};
+
+Searched SearchedRange(const Scene& scene, const Truth& truth) {
+  Searched searched{scene};
+  if (scene.nearX - scene.farX <= kLongestSearch) return searched;
+  std::vector<long> count(256, 0);
+  long known = 0;
+  for (std::size_t at = 0; at < truth.value.size(); ++at)
+    if (truth.mask[at] == 255) {
+      ++count[static_cast<std::size_t>(std::lround(static_cast<double>(truth.value[at]) / scene.scale))];
+      ++known;
+    }
+  long best = -1;
+  for (int far = 0; far + kLongestSearch < static_cast<int>(count.size()); ++far) {
+    long inside = 0;
+    for (int d = far; d <= far + kLongestSearch; ++d) inside += count[d];
+    if (inside > best) {
+      best = inside;
+      searched.scene.farX = far;
+    }
+  }
+  searched.scene.nearX = searched.scene.farX + kLongestSearch;
+  searched.narrowed = true;
+  searched.held = 100.0 * static_cast<double>(best) / static_cast<double>(std::max(1L, known));
+  return searched;
+}
+
+void Heading(const Options& options) {
+  for (const Scene& scene : kScenes) {
+    const fs::path dir = options.root / scene.name;
+    if (!Selected(options, scene) || !fs::exists(dir / "gt_right.pgm")) continue;
+    const Searched searched = SearchedRange(scene, ReadTruth(dir));
+    if (searched.narrowed)
+      std::printf(
+          "%s: its offsets %d .. %d reach beyond the longest search (%d); every method searches %d .. %d, "
+          "which holds %.2f %% of its known offsets (the others count bad for all).\n",
+          scene.name, scene.farX, scene.nearX, kLongestSearch, searched.scene.farX, searched.scene.nearX,
+          searched.held);
+  }
+  std::printf(
+      "\n| scene | offsets | defined > 1 / > 2 px | time | refined (fitted) > 1 / > 2 | lean | refined "
+      "(integer) "
+      "> 1 / > 2 | time | StereoSGBM > 1 / > 2 | lean | block, mode | compute() "
+      "|\n|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+}
+
 int Table(const Options& options, const char* self) {
   auto state = std::make_unique<WorkingState>();
-  std::printf(
-      "| scene | offsets | defined > 1 / > 2 px | time | refined (fitted) > 1 / > 2 | refined (integer) > 1 "
-      "/ > 2 "
-      "| time | StereoSGBM > 1 / > 2 | block, mode | compute() "
-      "|\n|---|---|---|---|---|---|---|---|---|---|\n");
-  for (const Scene& scene : kScenes) {
-    if (!options.scenes.empty() &&
-        std::find(options.scenes.begin(), options.scenes.end(), scene.name) == options.scenes.end())
-      continue;
-    const fs::path dir = options.root / scene.name;
+  Heading(options);
+  for (const Scene& named : kScenes) {
+    if (!Selected(options, named)) continue;
+    const fs::path dir = options.root / named.name;
     cv::Mat left, right;
     if (!Load(dir / "left.bmp", *state, Side::Left, left) ||
         !Load(dir / "right.bmp", *state, Side::Right, right))
       continue;
-    Truth truth;
-    truth.value = ReadPgm(dir / "gt_right.pgm", truth.width, truth.height);
-    truth.mask = ReadPgm(dir / "mask_right.pgm", truth.width, truth.height);
+    const Truth truth = ReadTruth(dir);
+    const Scene scene = SearchedRange(named, truth).scene;
     ClearDepthMap(*state, {});
-    SearchPlan plan = PlanSearch(*state, {{scene.farX, 0}, {scene.nearX, 0}, kRadius, 0});
-    // Aloe and art_full reach further than the defined search may go
-    // (kLongestSearch); the refined search is given their whole range.
-    const bool tooLong = plan.refusal == kTooLongMessage;
-    if (tooLong) {
-      plan.refusal.clear();
-      plan.contrast = 255 / plan.length;
+    const SearchPlan plan = PlanSearch(*state, {{scene.farX, 0}, {scene.nearX, 0}, kRadius, 0});
+    if (!plan.refusal.empty()) {
+      std::printf("| %s | %d .. %d | refused: %s |\n", scene.name, scene.farX, scene.nearX,
+                  plan.refusal.c_str());
+      continue;
     }
     const int repeats = state->FrameWidth > 1000 ? 2 : 5;
     const int height = state->FrameHeight;
@@ -320,12 +390,8 @@ int Table(const Options& options, const char* self) {
       if (y < plan.FirstRow() || y > plan.LastRow(*state)) return std::numeric_limits<double>::quiet_NaN();
       return static_cast<double>(state->Depth(x, y) + scene.farX);
     };
-    double definedSeconds = 0;
-    Bad defined{std::nan(""), std::nan("")};
-    if (!tooLong) {
-      definedSeconds = BestSeconds(repeats, [&] { SearchRows(*state, plan, Engine::Fast, 0); });
-      defined = Judge(truth, scene, depthOffset);
-    }
+    const double definedSeconds = BestSeconds(repeats, [&] { SearchRows(*state, plan, Engine::Fast, 0); });
+    const Bad defined = Judge(truth, scene, depthOffset);
 
     std::vector<float> offsetX;
     const double refinedSeconds =
@@ -336,15 +402,16 @@ int Table(const Options& options, const char* self) {
       return std::isinf(value) ? std::numeric_limits<double>::quiet_NaN() : double{value};
     });
     const Bad integer = Judge(truth, scene, depthOffset);
-    std::printf("| %s | %d .. %d | %.2f / %.2f %% | %.1f ms | %.2f / %.2f %% | %.2f / %.2f %% | %.1f ms |",
-                scene.name, scene.farX, scene.nearX, defined.one, defined.two, definedSeconds * 1e3,
-                fitted.one, fitted.two, integer.one, integer.two, refinedSeconds * 1e3);
+    std::printf(
+        "| %s | %d .. %d | %.2f / %.2f %% | %.1f ms | %.2f / %.2f %% | %+.3f | %.2f / %.2f %% | %.1f ms |",
+        scene.name, scene.farX, scene.nearX, defined.one, defined.two, definedSeconds * 1e3, fitted.one,
+        fitted.two, fitted.bias, integer.one, integer.two, refinedSeconds * 1e3);
     if (options.peer) {
       const Peer peer = RunPeer(left, right, scene, truth, repeats);
-      std::printf(" %.2f / %.2f %% | %d, %s | %.1f ms |\n", peer.bad.one, peer.bad.two, peer.block, peer.mode,
-                  peer.seconds * 1e3);
+      std::printf(" %.2f / %.2f %% | %+.3f | %d, %s | %.1f ms |\n", peer.bad.one, peer.bad.two, peer.bad.bias,
+                  peer.block, peer.mode, peer.seconds * 1e3);
     } else {
-      std::printf(" | | |\n");
+      std::printf(" | | | |\n");
     }
     std::fflush(stdout);
   }

@@ -31,11 +31,21 @@ using refine::StripAggregation;
 // The aggregation rows of all threads together stay within this, whatever
 // the area: a large two-dimensional area runs on fewer threads.
 constexpr std::size_t kAggregationBudget = std::size_t{560} << 20;
+// Strips are sized as if this many shares were at work at once, so that the
+// strip height, and with it every result, never follows the thread count.
+constexpr int kPlannedShares = 4;
 // Rows whose depths are held back and stored into the column-major map together.
 constexpr int kHeldRows = 16;
 // Strips thinner than this would spend more on settling the paths from
 // above than on the strip itself.
 constexpr int kThinnestStrip = 16;
+// The frame is cut into one of these many shares: counts that split evenly
+// among 2, 3 or 4 threads.  Each share above the first pays a warm-up, so
+// beyond two shares every share keeps kRowsPerShare, and no share is ever
+// thinner than kLeastShareRows.
+constexpr int kShareCounts[] = {1, 2, 4, 6, 8, 12, 16, 24, 32, 48, 64};
+constexpr int kLeastShareRows = 128;
+constexpr int kRowsPerShare = 256;
 
 // Everything the threads share: the chosen entries and fitted offsets of
 // every row, and which rows are done.
@@ -57,15 +67,20 @@ struct SharedRows {
 // A share of the rows, first .. last, worked out by one thread from row
 // `start` (below `first` while the paths from below settle).  The shares
 // decide every row of the frame: the depth map takes the searched ones, the
-// fitted offsets all of them.
+// fitted offsets all of them.  They depend on the frame and the parameters
+// alone; whichever thread is free takes the next one nobody has taken.
 struct Share {
   int start = 0;
   int first = 0;
   int last = 0;
+  int next = 0;               // the first row not yet decided
   std::atomic<int> owner{0};  // 0 nobody yet, 1 a worker, 2 the calling thread
   std::unique_ptr<StripAggregation> aggregation;
   std::unique_ptr<RowChoice> choice;
 };
+
+constexpr int kWorker = 1;
+constexpr int kCaller = 2;
 
 class Refiner {
  public:
@@ -74,7 +89,6 @@ class Refiner {
         plan_(plan),
         params_(params),
         threads_(SearchThreads(threads)),
-        arena_(threads_),
         geometry_(state, plan.area, refine::KernelLanes()),
         left_(state, true, threads_),
         right_(state, false, threads_),
@@ -83,34 +97,23 @@ class Refiner {
         held_(static_cast<std::size_t>(kHeldRows) * geometry_.width),
         medianEntry_(static_cast<std::size_t>(geometry_.width)),
         medianFitted_(static_cast<std::size_t>(geometry_.width)) {
-    const std::size_t perThread = RowAggregation::Bytes(geometry_);
-    const int byMemory = static_cast<int>(std::max<std::size_t>(1, kAggregationBudget / perThread));
-    const int first = 0, last = geometry_.height - 1;
-    const int count = std::max(1, std::min({threads_, byMemory, (last - first + 1) / 32}));
+    const std::size_t perShare = RowAggregation::Bytes(geometry_);
+    const int byMemory = static_cast<int>(std::max<std::size_t>(1, kAggregationBudget / perShare));
     // Eight paths keep a strip of rows: thinner strips where rows are large,
     // five paths where not even a thin one fits.
     if (params.paths == 8) {
-      const std::size_t share = kAggregationBudget / count;
+      const std::size_t share = kAggregationBudget / std::min(kPlannedShares, byMemory);
       for (int rows = params.stripRows; rows >= kThinnestStrip; rows /= 2)
         if (StripAggregation::Bytes(geometry_, rows, params.settleRows) <= share) {
           stripRows_ = rows;
           break;
         }
     }
-    // The first share starts at row 0, the others pay a warm-up: shares above
-    // the first are made a little shorter.
-    const int rows = last - first + 1;
-    const int each = (rows + (count - 1) * params.warmupRows) / count;
-    int from = first;
-    for (int s = 0; s < count; ++s) {
-      auto share = std::make_unique<Share>();
-      share->first = from;
-      share->last =
-          s + 1 == count ? last : std::min(last, from + each - (s == 0 ? 0 : params.warmupRows) - 1);
-      share->start = s == 0 ? 0 : std::max(0, from - params.warmupRows);
-      from = share->last + 1;
-      shares_.push_back(std::move(share));
-    }
+    const std::size_t held = StripAggregation::Bytes(geometry_, stripRows_, params.settleRows);
+    const int atOnce = static_cast<int>(std::max<std::size_t>(1, kAggregationBudget / held));
+    threads_ = std::min(threads_, atOnce);
+    arena_.initialize(threads_);
+    CutShares(byMemory);
   }
 
   int Run(const SearchPump& pump, std::vector<float>* offsetX) {
@@ -121,12 +124,13 @@ class Refiner {
     int stored = 0;
     const std::function<void()> publish = [this] { Publish(); };
     arena_.execute([&] {
-      for (std::size_t s = 1; s < shares_.size(); ++s) group_.run([this, s] { WorkShare(*shares_[s]); });
+      const int workers = std::min<int>(threads_, static_cast<int>(shares_.size())) - 1;
+      for (int w = 0; w < workers; ++w) group_.run([this] { Work(); });
       for (int y = first; y <= last; ++y) {
         if (pump) pump(y, publish);
         if (state_.CancelRequested) break;
         Ensure(y);
-        if (params_.median) Ensure(y + 1);
+        if (params_.median) Ensure(std::min(y + 1, geometry_.height - 1));
         StoreRow(y, offsetX);
         ++stored;
       }
@@ -148,7 +152,32 @@ class Refiner {
   }
 
  private:
-  // Works the share on until row y is decided; every row decided is marked done.
+  // The shares: as many as kShareCounts allows, one alone when memory lets
+  // only one be at work at once.  The first share starts at
+  // row 0, the others pay a warm-up: shares above the first are made a
+  // little shorter.
+  void CutShares(int byMemory) {
+    const int rows = geometry_.height;
+    int count = 1;
+    if (byMemory > 1)
+      for (int c : kShareCounts)
+        if (rows / c >= kLeastShareRows && c <= std::max(2, rows / kRowsPerShare)) count = c;
+    const int each = (rows + (count - 1) * params_.warmupRows) / count;
+    int from = 0;
+    for (int s = 0; s < count; ++s) {
+      auto share = std::make_unique<Share>();
+      share->first = from;
+      share->next = from;
+      share->last =
+          s + 1 == count ? rows - 1 : std::min(rows - 1, from + each - (s == 0 ? 0 : params_.warmupRows) - 1);
+      share->start = s == 0 ? 0 : std::max(0, from - params_.warmupRows);
+      from = share->last + 1;
+      shares_.push_back(std::move(share));
+    }
+  }
+
+  // Works the share on until row y is decided; every row decided is marked
+  // done, and the share's memory is let go with its last row.
   void Aggregate(Share& share, int y) {
     if (!share.aggregation) {
       share.aggregation = std::make_unique<StripAggregation>(geometry_, left_, right_, params_, share.start,
@@ -158,37 +187,58 @@ class Refiner {
     share.aggregation->Through(y, [&](int row, const std::uint16_t* sums) {
       const std::size_t at = static_cast<std::size_t>(row) * geometry_.width;
       share.choice->Choose(sums, rows_.entry.data() + at, rows_.fitted.data() + at);
+      // A strip is decided from its top down: the share is through it only at its top.
+      share.next = std::max(share.next, row + 1);
       std::lock_guard lock(rows_.mutex);
       rows_.done[row].store(true, std::memory_order_release);
       rows_.rowDone.notify_all();
     });
+    if (share.next > share.last) {
+      share.aggregation.reset();
+      share.choice.reset();
+    }
   }
 
-  void Release(Share& share) {
-    share.aggregation.reset();
-    share.choice.reset();
+  bool Finished(const Share& share) const { return share.next > share.last; }
+
+  // The first share nobody has taken, now `who`'s.
+  Share* Take(int who) {
+    for (auto& share : shares_) {
+      int nobody = 0;
+      if (share->owner.load(std::memory_order_relaxed) == 0 &&
+          share->owner.compare_exchange_strong(nobody, who))
+        return share.get();
+    }
+    return nullptr;
   }
 
-  void WorkShare(Share& share) {
-    int nobody = 0;
-    if (!share.owner.compare_exchange_strong(nobody, 1)) return;
-    for (int y = share.first; y <= share.last && !rows_.stop.load(std::memory_order_relaxed); ++y)
-      Aggregate(share, y);
-    Release(share);
+  // A worker: one share after another, whole, until none is left.
+  void Work() {
+    while (Share* share = Take(kWorker))
+      while (!Finished(*share) && !rows_.stop.load(std::memory_order_relaxed)) Aggregate(*share, share->next);
   }
 
-  // Row y worked out: by the share's worker, or here when no worker has taken it.
+  // Row y worked out: here when its share is nobody else's; else, while a
+  // worker decides it, the calling thread goes on with a share ahead that
+  // nobody has taken, a strip at a time so that the pump is never kept
+  // waiting for long, rather than sit idle.
   void Ensure(int y) {
     if (rows_.done[y].load(std::memory_order_acquire)) return;
     Share& share = ShareOf(y);
     int nobody = 0;
-    if (share.owner.load() == 2 || share.owner.compare_exchange_strong(nobody, 2)) {
+    if (share.owner.load() == kCaller || share.owner.compare_exchange_strong(nobody, kCaller)) {
       Aggregate(share, y);
-      if (y == share.last) Release(share);
       return;
     }
-    std::unique_lock lock(rows_.mutex);
-    rows_.rowDone.wait(lock, [&] { return rows_.done[y].load(std::memory_order_acquire); });
+    while (!rows_.done[y].load(std::memory_order_acquire)) {
+      if (!ahead_ || Finished(*ahead_)) ahead_ = Take(kCaller);
+      if (ahead_) {
+        Aggregate(*ahead_, ahead_->next);
+        continue;
+      }
+      std::unique_lock lock(rows_.mutex);
+      rows_.rowDone.wait(lock, [&] { return rows_.done[y].load(std::memory_order_acquire); });
+    }
   }
 
   Share& ShareOf(int y) {
@@ -248,6 +298,7 @@ class Refiner {
   SharedRows rows_;
   AreaDepths depths_;
   std::vector<std::unique_ptr<Share>> shares_;
+  Share* ahead_ = nullptr;          // the share the calling thread works on while it waits
   int stripRows_ = 0;               // 0: five paths
   std::vector<std::int32_t> held_;  // [row - heldFirst_][x]
   int heldFirst_ = 0;

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "files/bmp_reader.h"
@@ -381,6 +384,85 @@ TEST(RefineRows, SearchesALargeTwoDimensionalArea) {
   ASSERT_TRUE(plan.refusal.empty());
   EXPECT_EQ(RefineRows(state, plan, 2), plan.LastRow(state) - plan.FirstRow() + 1);
   EXPECT_EQ(state.Depth(30, 20), Distance(10 + 20, 3 + 20));
+}
+
+// A pair that matches ambiguously (flat blocks of colour, two depths,
+// independent noise on either frame), so that the chosen offsets follow the
+// paths' history and would show any division of the rows that moved with
+// the thread count.
+void PrepareAmbiguous(WorkingState& state, int width, int height, Offset far, Offset near) {
+  const test::Picture blocks = test::NoisePicture(width / 12 + 1, height / 9 + 1, 17);
+  const test::Picture noise[2] = {test::NoisePicture(width, height, 23),
+                                  test::NoisePicture(width, height, 29)};
+  test::Picture left = noise[0], right = noise[1];
+  const int dy = far.y != near.y ? 1 : 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const int shift = x < width / 2 ? 5 : 8;
+      const int lx = std::min(width - 1, x + shift), ly = std::min(height - 1, y + dy);
+      for (int c = 0; c < 3; ++c) {
+        const auto noisy = [&](int bx, int by, const test::Picture& n) {
+          return static_cast<std::uint8_t>(
+              std::clamp(blocks.At(bx / 12, by / 9)[c] + n.At(x, y)[c] / 16 - 8, 0, 255));
+        };
+        left.At(x, y)[c] = noisy(x, y, noise[0]);
+        right.At(x, y)[c] = noisy(lx, ly, noise[1]);
+      }
+    }
+  test::PutFrame(state, true, left);
+  test::PutFrame(state, false, right);
+  test::SetArea(state, {far, near});
+  SetupDepthBitmap(state, width, height);
+}
+
+// The window, the command line and the Python module compare their depth
+// maps byte for byte whatever cores each has: the result may not depend on
+// how many threads search.
+TEST(RefineRows, GivesTheSameBytesWhateverTheThreadCount) {
+  struct Case {
+    int width, height;
+    Offset far, near;
+  };
+  const Case cases[] = {
+      {97, 1031, {2, 0}, {13, 0}},  // along the row, four shares of rows
+      {83, 347, {1, -2}, {10, 2}},  // a two-dimensional area
+      {61, 29, {0, 0}, {11, 0}},    // fewer rows than one share
+  };
+  for (const Case& c : cases) {
+    std::vector<std::int32_t> firstDepths;
+    std::vector<std::uint32_t> firstPixels, firstBits;
+    for (int threads : {1, 2, 3}) {
+      WorkingState state;
+      PrepareAmbiguous(state, c.width, c.height, c.far, c.near);
+      const SearchPlan plan = PlanSearch(state, test::ParamsOf(state, 3, 0));
+      ASSERT_TRUE(plan.refusal.empty());
+      std::vector<float> offsetX;
+      // A pause before the first row lets the workers wake and take shares
+      // of their own, so that the calling thread waits and works ahead too.
+      const SearchPump pump = [&](int y, const std::function<void()>&) {
+        if (y == plan.FirstRow() && threads > 1) std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      };
+      RefineRows(state, plan, threads, pump, &offsetX);
+      std::vector<std::int32_t> depths;
+      for (int x = 0; x < c.width; ++x)
+        for (int y = 0; y < c.height; ++y) depths.push_back(state.Depth(x, y));
+      const std::vector<std::uint32_t> pixels(
+          state.DepthPixels, state.DepthPixels + static_cast<std::size_t>(c.width) * c.height);
+      std::vector<std::uint32_t> bits(offsetX.size());
+      std::memcpy(bits.data(), offsetX.data(), bits.size() * sizeof(float));
+      if (threads == 1) {
+        firstDepths = depths;
+        firstPixels = pixels;
+        firstBits = bits;
+        continue;
+      }
+      const std::string what = std::to_string(c.width) + " x " + std::to_string(c.height) + ", " +
+                               std::to_string(threads) + " threads against 1";
+      EXPECT_TRUE(depths == firstDepths) << "depths differ, " << what;
+      EXPECT_TRUE(pixels == firstPixels) << "depth pixels differ, " << what;
+      EXPECT_TRUE(bits == firstBits) << "fitted offsets differ, " << what;
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------
