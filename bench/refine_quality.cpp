@@ -50,41 +50,17 @@
 #include "search/depth_search.h"
 #include "search/search_area.h"
 #include "state/limits.h"
+#include "support/stereo_scenes.h"
 
 namespace zorn {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Scene {
-  const char* name;
-  int scale;  // ground-truth value per pixel of disparity
-  int farX;
-  int nearX;
-};
-// The suggested offsets of each scene's meta.json.
-const Scene kScenes[] = {
-    {"tsukuba", 16, 5, 14}, {"venus", 8, 3, 20},      {"sawtooth", 8, 3, 18},  {"teddy", 4, 14, 53},
-    {"cones", 4, 4, 54},    {"art", 3, 8, 75},        {"reindeer", 3, 21, 67}, {"baby1", 3, 11, 46},
-    {"aloe", 1, 37, 211},   {"art_full", 1, 21, 225},
-};
+using zorn::test::kScenes;
+using zorn::test::Scene;
+using zorn::test::Truth;
 constexpr int kRadius = 3;
-
-struct Truth {
-  int width = 0, height = 0;
-  std::vector<std::uint8_t> value, mask;  // top row first
-};
-
-std::vector<std::uint8_t> ReadPgm(const fs::path& path, int& width, int& height) {
-  std::ifstream in(path, std::ios::binary);
-  std::string magic;
-  int maxValue = 0;
-  in >> magic >> width >> height >> maxValue;
-  in.get();
-  std::vector<std::uint8_t> values(static_cast<std::size_t>(width) * height);
-  in.read(reinterpret_cast<char*>(values.data()), static_cast<std::streamsize>(values.size()));
-  return values;
-}
 
 bool Load(const fs::path& file, WorkingState& state, Side side, cv::Mat& picture) {
   BmpReader reader;
@@ -113,7 +89,7 @@ Bad Judge(const Truth& truth, const Scene& scene, const std::function<double(int
     for (int x = 0; x < truth.width; ++x) {
       const std::size_t at = static_cast<std::size_t>(row) * truth.width + x;
       if (truth.mask[at] != 255) continue;
-      const double signedError = offset(x, row) - static_cast<double>(truth.value[at]) / scene.scale;
+      const double signedError = offset(x, row) - static_cast<double>(truth.disparity[at]) / scene.scale;
       const double error = std::fabs(signedError);
       ++counted;
       if (!(error <= 1.0)) ++one;
@@ -296,13 +272,6 @@ Options Parse(int argc, char* argv[]) {
   return options;
 }
 
-Truth ReadTruth(const fs::path& dir) {
-  Truth truth;
-  truth.value = ReadPgm(dir / "gt_right.pgm", truth.width, truth.height);
-  truth.mask = ReadPgm(dir / "mask_right.pgm", truth.width, truth.height);
-  return truth;
-}
-
 bool Selected(const Options& options, const Scene& scene) {
   return options.scenes.empty() ||
          std::find(options.scenes.begin(), options.scenes.end(), scene.name) != options.scenes.end();
@@ -322,25 +291,17 @@ struct Searched {
 Searched SearchedRange(const Scene& scene, const Truth& truth) {
   Searched searched{scene};
   if (scene.nearX - scene.farX <= kLongestSearch) return searched;
-  std::vector<long> count(256, 0);
-  long known = 0;
-  for (std::size_t at = 0; at < truth.value.size(); ++at)
-    if (truth.mask[at] == 255) {
-      ++count[static_cast<std::size_t>(std::lround(static_cast<double>(truth.value[at]) / scene.scale))];
-      ++known;
-    }
-  long best = -1;
-  for (int far = 0; far + kLongestSearch < static_cast<int>(count.size()); ++far) {
-    long inside = 0;
-    for (int d = far; d <= far + kLongestSearch; ++d) inside += count[d];
-    if (inside > best) {
-      best = inside;
-      searched.scene.farX = far;
-    }
-  }
+  searched.scene.farX = zorn::test::BestAllowedStart(truth);
   searched.scene.nearX = searched.scene.farX + kLongestSearch;
   searched.narrowed = true;
-  searched.held = 100.0 * static_cast<double>(best) / static_cast<double>(std::max(1L, known));
+  long known = 0, inside = 0;
+  for (std::size_t at = 0; at < truth.disparity.size(); ++at)
+    if (truth.mask[at] == 255) {
+      const int offset = truth.disparity[at] / scene.scale;
+      ++known;
+      if (searched.scene.farX <= offset && offset <= searched.scene.nearX) ++inside;
+    }
+  searched.held = 100.0 * static_cast<double>(inside) / static_cast<double>(std::max(1L, known));
   return searched;
 }
 
@@ -348,7 +309,7 @@ void Heading(const Options& options) {
   for (const Scene& scene : kScenes) {
     const fs::path dir = options.root / scene.name;
     if (!Selected(options, scene) || !fs::exists(dir / "gt_right.pgm")) continue;
-    const Searched searched = SearchedRange(scene, ReadTruth(dir));
+    const Searched searched = SearchedRange(scene, zorn::test::ReadTruth(dir, scene.scale));
     if (searched.narrowed)
       std::printf(
           "%s: its offsets %d .. %d reach beyond the longest search (%d); every method searches %d .. %d, "
@@ -373,7 +334,7 @@ int Table(const Options& options, const char* self) {
     if (!Load(dir / "left.bmp", *state, Side::Left, left) ||
         !Load(dir / "right.bmp", *state, Side::Right, right))
       continue;
-    const Truth truth = ReadTruth(dir);
+    const Truth truth = zorn::test::ReadTruth(dir, named.scale);
     const Scene scene = SearchedRange(named, truth).scene;
     ClearDepthMap(*state, {});
     const SearchPlan plan = PlanSearch(*state, {{scene.farX, 0}, {scene.nearX, 0}, kRadius, 0});

@@ -139,7 +139,6 @@ SearchSummary Search(WorkingState& state, const SearchPlan& plan, const CliOptio
   return summary;
 }
 
-
 // Throws SaveError naming the file.
 void Write(WorkingState& state, const Output& out, int width, ExportHooks& hooks,
            const std::vector<float>& offsetX) {

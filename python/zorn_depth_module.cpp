@@ -352,7 +352,6 @@ Written ForWriting(const py::handle& depth, const py::handle* right, bool bgr) {
   return w;
 }
 
-
 void WriteBmp(const py::object& path, const Written& w, ExportMode mode, const std::optional<int>& width,
               int maxDepth) {
   const std::string file = PathBytes(path);

@@ -273,7 +273,7 @@ class Refiner {
     for (int x = 0; x < geometry_.width; ++x) {
       const ChoiceDepth choice = depths_.Of(geometry_.OffsetOf(rowEntry[x]));
       depths[x] = choice.depth;
-      PutDepthPixel(state_, x, y, choice.grey);
+      if (plan_.livePicture) PutDepthPixel(state_, x, y, choice.grey);
     }
   }
 

@@ -19,6 +19,7 @@
 #include "refine/row_median.h"
 #include "search/depth_search.h"
 #include "support/fixtures.h"
+#include "support/stereo_scenes.h"
 #include "view/depth_render.h"
 
 namespace zorn {
@@ -468,21 +469,10 @@ TEST(RefineRows, GivesTheSameBytesWhateverTheThreadCount) {
 // ---------------------------------------------------------------------------
 // A real scene, when the pairs are beside the clone.
 
-std::vector<std::uint8_t> ReadPgm(const std::filesystem::path& path, int& width, int& height) {
-  std::ifstream in(path, std::ios::binary);
-  std::string magic;
-  int maxValue = 0;
-  in >> magic >> width >> height >> maxValue;
-  in.get();
-  std::vector<std::uint8_t> values(static_cast<std::size_t>(width) * height);
-  in.read(reinterpret_cast<char*>(values.data()), static_cast<std::streamsize>(values.size()));
-  return values;
-}
-
 double BadShare(const WorkingState& state, const std::filesystem::path& dir, int scale, int far) {
   int w = 0, h = 0;
-  const auto truth = ReadPgm(dir / "gt_right.pgm", w, h);
-  const auto mask = ReadPgm(dir / "mask_right.pgm", w, h);
+  const auto truth = test::ReadPgm(dir / "gt_right.pgm", w, h);
+  const auto mask = test::ReadPgm(dir / "mask_right.pgm", w, h);
   long counted = 0, bad = 0;
   for (int row = 0; row < h; ++row)
     for (int x = 0; x < w; ++x) {
