@@ -413,34 +413,9 @@ void WriteDepthPng16Py(const py::object& path, const py::handle& depth) {
   if (failure) RaiseOsError(*failure);
 }
 
-}  // namespace
-}  // namespace zorn::python
-
-PYBIND11_MODULE(zorn_depth, m) {
-  using namespace zorn::python;
+// Reading pairs and finding their offsets.
+void DefineLoading(py::module_& m) {
   using namespace pybind11::literals;
-  m.doc() = R"(Depth maps from stereo pairs: the search of zorn-depth and zorn-cli over numpy arrays.
-
-Pictures are uint8 arrays of shape (height, width, 3), top row first, RGB
-unless bgr=True (OpenCV's order); any strides are accepted.  Frames are at
-most 2048 x 1536.  Depth maps are int32 arrays (height, width), top row
-first.  Offsets are (x, y) pairs: a feature's position in the left frame
-minus its position in the right frame, y counted upwards.
-
-Errors: ValueError for arguments (the text is Russian, as zorn-cli's),
-OSError for files that cannot be read or written.)";
-
-  py::module_::import("numpy");
-  // Each docstring opens with its own signature: pybind11's would name C++
-  // types (handle, object) where Python's help wants argument names.
-  py::options options;
-  options.disable_function_signatures();
-  m.attr("OffsetEstimate") = py::module_::import("collections")
-                                 .attr("namedtuple")("OffsetEstimate",
-                                                     py::make_tuple("far", "near", "matches", "notice",
-                                                                    "clipped", "aligned", "aligned_left"),
-                                                     "module"_a = "zorn_depth");
-
   m.def("load_pair", &LoadPair, "left"_a, "right"_a = py::none(), "split"_a = py::none(), "fit"_a = true,
         "bgr"_a = false,
         R"(load_pair(left, right=None, split=None, fit=True, bgr=False) -> (left, right, notices)
@@ -474,7 +449,11 @@ a Russian notice, whether the matches spread wider than one search allows
 (the area is then the widest allowed one around most of them), whether the
 left frame was warped, and the warped left frame (else None).
 Raises ValueError with the Russian notice when nothing is found.)");
+}
 
+// The depth search, plain and timed.
+void DefineSearches(py::module_& m) {
+  using namespace pybind11::literals;
   m.def(
       "search",
       [](const py::handle& left, const py::handle& right, const std::pair<int, int>& far,
@@ -524,7 +503,11 @@ radius, engine or threads, and arrays of the wrong type, shape or size.)");
       "_search_timed(left, right, far, near, radius=3, engine='fast', threads=None, "
       "refine=False)\n\nsearch() that also returns the seconds of its steps (frames, search, depths), for "
       "bench/python_bench.py.");
+}
 
+// The files zorn-cli writes, and the memory kept between calls.
+void DefineWriters(py::module_& m) {
+  using namespace pybind11::literals;
   m.def("write_depth_map", &WriteDepthMap, "path"_a, "depth"_a, "width"_a = py::none(),
         R"(write_depth_map(path, depth, width=None) -> None
 
@@ -558,4 +541,37 @@ greyscale PNG of the map's size, each pixel the raw depth clamped to
 Free the working states kept between calls (up to two, each up to
 about 136 MiB as far as its pages were used).  The next call makes a new one,
 which costs its first touch of every page again.)");
+}
+
+}  // namespace
+}  // namespace zorn::python
+
+PYBIND11_MODULE(zorn_depth, m) {
+  using namespace zorn::python;
+  using namespace pybind11::literals;
+  m.doc() = R"(Depth maps from stereo pairs: the search of zorn-depth and zorn-cli over numpy arrays.
+
+Pictures are uint8 arrays of shape (height, width, 3), top row first, RGB
+unless bgr=True (OpenCV's order); any strides are accepted.  Frames are at
+most 2048 x 1536.  Depth maps are int32 arrays (height, width), top row
+first.  Offsets are (x, y) pairs: a feature's position in the left frame
+minus its position in the right frame, y counted upwards.
+
+Errors: ValueError for arguments (the text is Russian, as zorn-cli's),
+OSError for files that cannot be read or written.)";
+
+  py::module_::import("numpy");
+  // Each docstring opens with its own signature: pybind11's would name C++
+  // types (handle, object) where Python's help wants argument names.
+  py::options options;
+  options.disable_function_signatures();
+  m.attr("OffsetEstimate") = py::module_::import("collections")
+                                 .attr("namedtuple")("OffsetEstimate",
+                                                     py::make_tuple("far", "near", "matches", "notice",
+                                                                    "clipped", "aligned", "aligned_left"),
+                                                     "module"_a = "zorn_depth");
+
+  DefineLoading(m);
+  DefineSearches(m);
+  DefineWriters(m);
 }
