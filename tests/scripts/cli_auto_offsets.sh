@@ -155,8 +155,8 @@ with open(f"{folder}/manifest.tsv", "w") as out:
 with open(f"{folder}/../single.txt", "w") as out:
     out.write("\n".join(single) + "\n")
 PY
-# Two slots of one thread each: the refined search's rows are shared out by
-# thread, so its fractions are compared at the same number of threads.
+# Two slots of one thread each against single runs on every core: the
+# bytes must not depend on the number of threads.
 "$cli" --batch "$work/batch/manifest.tsv" --auto --threads 2 --jobs 2 --report "$work/batch/report.tsv" 2>"$work/err"
 code=$?
 [ "$code" = 6 ] || fail "batch with a refused line: exit $code, expected 6: $(cat "$work/err")"
@@ -170,7 +170,7 @@ automatic=$(grep -c $'\tdone\t[0-9.]*\tсмещения найдены авто�
 mkdir "$work/single"
 while IFS='|' read -r left right depth pfm args; do
   # shellcheck disable=SC2086
-  "$cli" --quiet --threads 1 $args --depth-map "$work/single/$depth" --disparity-pfm "$work/single/$pfm" \
+  "$cli" --quiet $args --depth-map "$work/single/$depth" --disparity-pfm "$work/single/$pfm" \
     "$work/batch/$left" "$work/batch/$right" || fail "single run of $left ($args): exit $?"
   for file in "$depth" "$pfm"; do
     cmp -s "$work/single/$file" "$work/batch/$file" || fail "$file differs from a single run ($args)"
