@@ -19,6 +19,7 @@
 //
 //   zorn_refine_quality [stereo folder] [--scenes a,b] [--p1 N] [--p2 N] [--weight N]
 //                       [--cap N] [--gamma N] [--paths 5|8]
+//                       [--reach N]
 //                       [--strip N] [--settle N] [--no-median] [--no-check] [--no-peer]
 //                       [--no-largest]
 //   zorn_refine_quality --rss K  the K-th 2048 x 1536 case alone, for its peak memory
@@ -255,6 +256,8 @@ Options Parse(int argc, char* argv[]) {
       options.params.stripRows = number();
     } else if (arg == "--settle") {
       options.params.settleRows = number();
+    } else if (arg == "--reach") {
+      options.params.reachBeyond = number();
     } else if (arg == "--no-median") {
       options.params.median = false;
     } else if (arg == "--no-check") {

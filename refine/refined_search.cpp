@@ -82,6 +82,15 @@ struct Share {
 constexpr int kWorker = 1;
 constexpr int kCaller = 2;
 
+// The area with `reach` more horizontal offsets at either end.
+SearchArea Widened(SearchArea area, int reach) {
+  const int outward = area.farOffset.x <= area.nearOffset.x ? reach : -reach;
+  area.farOffset.x -= outward;
+  area.nearOffset.x += outward;
+  area.countX += 2 * reach;
+  return area;
+}
+
 class Refiner {
  public:
   Refiner(WorkingState& state, const SearchPlan& plan, int threads, const RefineParams& params)
@@ -89,7 +98,7 @@ class Refiner {
         plan_(plan),
         params_(params),
         threads_(SearchThreads(threads)),
-        geometry_(state, plan.area, refine::KernelLanes()),
+        geometry_(state, Widened(plan.area, params.reachBeyond), refine::KernelLanes()),
         left_(state, true, threads_),
         right_(state, false, threads_),
         rows_(geometry_, state.FrameHeight),
@@ -182,7 +191,8 @@ class Refiner {
     if (!share.aggregation) {
       share.aggregation = std::make_unique<StripAggregation>(geometry_, left_, right_, params_, share.start,
                                                              share.first, share.last, stripRows_);
-      share.choice = std::make_unique<RowChoice>(geometry_, plan_.area.farOffset, params_.checkLeft);
+      share.choice = std::make_unique<RowChoice>(geometry_, plan_.area.farOffset, params_.checkLeft,
+                                                 params_.reachBeyond);
     }
     share.aggregation->Through(y, [&](int row, const std::uint16_t* sums) {
       const std::size_t at = static_cast<std::size_t>(row) * geometry_.width;

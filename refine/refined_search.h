@@ -26,6 +26,11 @@ struct RefineParams {
   int paths = 8;          // 8, or 5 (along the row and from below only)
   int stripRows = 32;     // rows decided together with eight paths
   int settleRows = 16;    // rows above a strip where the paths from above start
+  // Horizontal offsets searched beyond either end of the area, each choice
+  // then held to the area: a pixel whose truth lies at an end but whose
+  // costs dip just outside it (fine texture sampled at whole pixels) is
+  // drawn to the end instead of to a false match further in.
+  int reachBeyond = 1;
 };
 
 // Searches rows FirstRow() .. LastRow() of the plan as SearchRows does: pump

@@ -13,10 +13,11 @@ float ParabolaShift(int before, int best, int after) {
   return std::clamp(shift, -0.5f, 0.5f);
 }
 
-RowChoice::RowChoice(const Geometry& geometry, Offset farOffset, bool checkLeft)
+RowChoice::RowChoice(const Geometry& geometry, Offset farOffset, bool checkLeft, int reach)
     : g_(geometry),
       far_(farOffset),
       checkLeft_(checkLeft),
+      reach_(reach),
       keys_(static_cast<std::size_t>(geometry.width) + geometry.layerStride),
       valid_(static_cast<std::size_t>(geometry.width)) {}
 
@@ -44,6 +45,15 @@ void RowChoice::Choose(const std::uint16_t* sums, std::int32_t* entry, float* fi
     valid_[x] = valid;
   }
   if (checkLeft_) FillFromBackground(entry, fitted);
+  if (reach_ > 0) {
+    const int first = 1 + reach_, last = g_.countX - reach_;
+    const auto low = static_cast<float>(g_.minX + first - 1), high = static_cast<float>(g_.minX + last - 1);
+    for (int x = 0; x < g_.width; ++x) {
+      const int p = entry[x] % g_.layerStride;
+      entry[x] += std::clamp(p, first, last) - p;
+      fitted[x] = std::clamp(fitted[x], low, high);
+    }
+  }
 }
 
 // A pixel hidden from the left view belongs to the background that an

@@ -13,7 +13,9 @@ namespace zorn::refine {
 
 class RowChoice {
  public:
-  RowChoice(const Geometry& geometry, Offset farOffset, bool checkLeft);
+  // The geometry's first and last `reach` horizontal offsets lie outside
+  // the area: choices there are moved to its nearest end.
+  RowChoice(const Geometry& geometry, Offset farOffset, bool checkLeft, int reach = 0);
 
   // entry[x] and fitted[x] (the horizontal offset) for every pixel of the row.
   void Choose(const std::uint16_t* sums, std::int32_t* entry, float* fitted);
@@ -24,6 +26,7 @@ class RowChoice {
   const Geometry& g_;
   Offset far_;
   bool checkLeft_;
+  int reach_;
   std::vector<std::uint32_t> keys_;  // the left view's best, by left column - minX + 1
   std::vector<std::uint8_t> valid_;
 };

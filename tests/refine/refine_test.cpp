@@ -306,6 +306,52 @@ TEST(RefineRows, FindsAKnownShiftExactlyInTheInterior) {
   }
 }
 
+// The search looks one offset beyond either end of the area along the row,
+// yet every choice stays inside it: a shift at an end is found exactly, and
+// a shift just outside lands on the nearest end, never beyond it.
+TEST(RefineRows, ChoicesStayInsideTheAreaAtItsEnds) {
+  struct Case {
+    Pair pair;
+    int endX;  // the horizontal offset every interior pixel must get
+  };
+  const Case cases[] = {
+      {{120, 90, {7, 0}, {7, 0}, {13, 0}}, 7},    // at the far end
+      {{120, 90, {7, 0}, {2, 0}, {7, 0}}, 7},     // at the near end
+      {{120, 90, {7, 0}, {7, 0}, {2, 0}}, 7},     // at the far end, running down
+      {{120, 90, {6, 0}, {7, 0}, {13, 0}}, 7},    // just beyond the far end
+      {{120, 90, {14, 0}, {7, 0}, {13, 0}}, 13},  // just beyond the near end
+      {{96, 80, {5, 2}, {5, -2}, {9, 3}}, 5},     // at an end, with a vertical part
+  };
+  for (const Case& c : cases) {
+    const Pair& pair = c.pair;
+    WorkingState state;
+    Prepare(state, pair);
+    const SearchPlan plan = PlanSearch(state, test::ParamsOf(state, 3, 0));
+    ASSERT_TRUE(plan.refusal.empty());
+    std::vector<float> offsetX;
+    RefineRows(state, plan, 2, {}, &offsetX);
+    const int expected = Distance(c.endX - pair.far.x, pair.shift.y - pair.far.y);
+    const float low = static_cast<float>(std::min(pair.far.x, pair.near.x));
+    const float high = static_cast<float>(std::max(pair.far.x, pair.near.x));
+    const bool exact = c.endX == pair.shift.x;
+    const int margin = 12;
+    int wrong = 0, outside = 0;
+    for (int y = 0; y < pair.height; ++y)
+      for (int x = 0; x < pair.width; ++x) {
+        const float fitted = offsetX[static_cast<std::size_t>(pair.height - 1 - y) * pair.width + x];
+        if (fitted < low || fitted > high) ++outside;
+        const bool interior =
+            y >= margin && y < pair.height - margin && x >= margin && x < pair.width - margin;
+        if (!interior) continue;
+        if (state.Depth(x, y) != expected) ++wrong;
+        // Beyond the area the fit is held at the end itself.
+        if (exact ? std::fabs(fitted - c.endX) > 0.25f : fitted != static_cast<float>(c.endX)) ++wrong;
+      }
+    EXPECT_EQ(outside, 0) << "shift " << pair.shift.x << " far " << pair.far.x << " near " << pair.near.x;
+    EXPECT_EQ(wrong, 0) << "shift " << pair.shift.x << " far " << pair.far.x << " near " << pair.near.x;
+  }
+}
+
 // Rows below R and above H - R - 2 are never written, the grey pixels of
 // searched rows are the defined grey of their depths, and every row has a
 // fitted offset.
