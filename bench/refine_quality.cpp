@@ -45,8 +45,8 @@
 #include <string>
 #include <vector>
 
-#include "files/bmp_reader.h"
 #include "frames/frame_store.h"
+#include "peer_frames.h"
 #include "refine/refined_search.h"
 #include "search/depth_search.h"
 #include "search/search_area.h"
@@ -62,20 +62,6 @@ using zorn::test::kScenes;
 using zorn::test::Scene;
 using zorn::test::Truth;
 constexpr int kRadius = 3;
-
-bool Load(const fs::path& file, WorkingState& state, Side side, cv::Mat& picture) {
-  BmpReader reader;
-  if (reader.Open(file.string()) != BmpReader::Status::Ok) return false;
-  TakeFrame(state, reader, side, [](int) {});
-  picture.create(state.FrameHeight, state.FrameWidth, CV_8UC3);
-  const std::int16_t* frame = side == Side::Left ? state.LeftFrame.get() : state.RightFrame.get();
-  for (int y = 0; y < state.FrameHeight; ++y)
-    for (int x = 0; x < state.FrameWidth; ++x)
-      for (int c = 0; c < 3; ++c)
-        picture.at<cv::Vec3b>(state.FrameHeight - 1 - y, x)[c] =
-            static_cast<std::uint8_t>(frame[WorkingState::FrameIndex(x, y, c)]);
-  return true;
-}
 
 // Bad shares (> 1 px, > 2 px) of offsets given top row first; NaN counts
 // bad.  `bias` is the mean signed error of the good ones (within 1 px): on
@@ -198,8 +184,8 @@ int LargestCase(const Options& options, int which) {
   auto state = std::make_unique<WorkingState>();
   cv::Mat left, right;
   const fs::path dir = options.root / "art_full";
-  if (!Load(dir / "left.bmp", *state, Side::Left, left) ||
-      !Load(dir / "right.bmp", *state, Side::Right, right))
+  if (!zorn::bench::LoadFrameAndPicture(dir / "left.bmp", *state, Side::Left, left) ||
+      !zorn::bench::LoadFrameAndPicture(dir / "right.bmp", *state, Side::Right, right))
     return 1;
   cv::Mat big[2];
   cv::resize(left, big[0], cv::Size(kMaxWidth, kMaxHeight), 0, 0, cv::INTER_LINEAR);
@@ -334,8 +320,8 @@ int Table(const Options& options, const char* self) {
     if (!Selected(options, named)) continue;
     const fs::path dir = options.root / named.name;
     cv::Mat left, right;
-    if (!Load(dir / "left.bmp", *state, Side::Left, left) ||
-        !Load(dir / "right.bmp", *state, Side::Right, right))
+    if (!zorn::bench::LoadFrameAndPicture(dir / "left.bmp", *state, Side::Left, left) ||
+        !zorn::bench::LoadFrameAndPicture(dir / "right.bmp", *state, Side::Right, right))
       continue;
     const Truth truth = zorn::test::ReadTruth(dir, named.scale);
     const Scene scene = SearchedRange(named, truth).scene;

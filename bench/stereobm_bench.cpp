@@ -18,8 +18,8 @@
 #include <memory>
 #include <string>
 
-#include "files/bmp_reader.h"
 #include "frames/frame_store.h"
+#include "peer_frames.h"
 #include "search/depth_search.h"
 #include "search/search_area.h"
 
@@ -40,21 +40,6 @@ const Case kCases[] = {
     {"aloe", 37, 112},
 };
 constexpr int kRadius = 3;
-
-// One file into a frame of the state, and as an OpenCV picture, top row first.
-bool Load(const std::filesystem::path& file, WorkingState& state, Side side, cv::Mat& picture) {
-  BmpReader reader;
-  if (reader.Open(file.string()) != BmpReader::Status::Ok) return false;
-  TakeFrame(state, reader, side, [](int) {});
-  picture.create(state.FrameHeight, state.FrameWidth, CV_8UC3);
-  const std::int16_t* frame = side == Side::Left ? state.LeftFrame.get() : state.RightFrame.get();
-  for (int y = 0; y < state.FrameHeight; ++y)
-    for (int x = 0; x < state.FrameWidth; ++x)
-      for (int c = 0; c < 3; ++c)
-        picture.at<cv::Vec3b>(state.FrameHeight - 1 - y, x)[c] =
-            static_cast<std::uint8_t>(frame[WorkingState::FrameIndex(x, y, c)]);
-  return true;
-}
 
 template <typename Work>
 double BestSeconds(const Work& work) {
@@ -97,8 +82,8 @@ int main() {
   for (const Case& c : kCases) {
     const std::filesystem::path dir = std::filesystem::path(ZORN_STEREO_DIR) / c.scene;
     cv::Mat left, right;
-    if (!Load(dir / "left.bmp", *state, Side::Left, left) ||
-        !Load(dir / "right.bmp", *state, Side::Right, right)) {
+    if (!zorn::bench::LoadFrameAndPicture(dir / "left.bmp", *state, Side::Left, left) ||
+        !zorn::bench::LoadFrameAndPicture(dir / "right.bmp", *state, Side::Right, right)) {
       std::fprintf(stderr, "%s: the real stereo pairs are not beside the clone\n", dir.c_str());
       return 1;
     }
