@@ -1,0 +1,60 @@
+#include "photo/photo_outputs.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageWriter>
+#include <cstring>
+
+#include "files/atomic_file.h"
+#include "state/errors.h"
+
+namespace zorn {
+namespace {
+
+QImage ImageOf(const RgbPicture& picture) {
+  QImage image(picture.width, picture.height, QImage::Format_RGB888);
+  const std::size_t row = static_cast<std::size_t>(picture.width) * 3;
+  for (int y = 0; y < picture.height; ++y)
+    std::memcpy(image.scanLine(y), picture.rgb.data() + row * static_cast<std::size_t>(y), row);
+  return image;
+}
+
+std::vector<std::uint8_t> Encoded(const RgbPicture& picture, const char* format, int quality,
+                                  const std::string& path) {
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, format);
+  if (quality >= 0) writer.setQuality(quality);
+  if (picture.width <= 0 || picture.height <= 0 || !writer.write(ImageOf(picture)))
+    throw SaveError("Не удалось сохранить «" + path + "»: кодировщик " +
+                    QByteArray(format).toUpper().toStdString() + " отказал");
+  const QByteArray& data = buffer.data();
+  return {reinterpret_cast<const std::uint8_t*>(data.constData()),
+          reinterpret_cast<const std::uint8_t*>(data.constData()) + data.size()};
+}
+
+void WriteAtomically(const std::vector<std::uint8_t>& bytes, const std::string& path) {
+  AtomicFile file(path);
+  file.Write(bytes.data(), bytes.size());
+  file.Commit();
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> EncodePng(const RgbPicture& picture, const std::string& path) {
+  return Encoded(picture, "png", -1, path);
+}
+
+std::vector<std::uint8_t> EncodeJpeg(const RgbPicture& picture, const std::string& path) {
+  return Encoded(picture, "jpeg", kJpegQuality, path);
+}
+
+void WritePicturePng(const RgbPicture& picture, const std::string& path) {
+  WriteAtomically(EncodePng(picture, path), path);
+}
+
+void WritePictureJpeg(const RgbPicture& picture, const std::string& path) {
+  WriteAtomically(EncodeJpeg(picture, path), path);
+}
+
+}  // namespace zorn
