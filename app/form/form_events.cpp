@@ -2,6 +2,7 @@
 // Guarded: an exception must never cross Qt's event dispatch, which would
 // end the event loop.
 
+#include <QCheckBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
@@ -55,4 +56,6 @@ void TForm1::ConnectEvents() {
   onClick(Button14, &TForm1::Button14Click);
   onClick(Button18, &TForm1::Button18Click);
   onClick(Button19, &TForm1::Button19Click);
+  connect(CheckBox3, &QCheckBox::toggled, this, Guarded(&TForm1::CheckBox3Click));
+  onClick(Button21, &TForm1::Button21Click);
 }

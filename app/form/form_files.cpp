@@ -1,5 +1,6 @@
 // Saving the depth map or the right frame with its depth, and loading them back.
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -15,6 +16,7 @@
 #include "files/depth_load.h"
 #include "frames/frame_store.h"
 #include "frames/view_math.h"
+#include "photo/photo_outputs.h"
 #include "state/errors.h"
 
 namespace {
@@ -99,6 +101,25 @@ void TForm1::SaveBmp(zorn::ExportMode mode) {
   CGauge2->SetProgress(0);
 }
 
+void TForm1::CheckBox3Click() { ShowDepthPicture(); }
+
+// The depth map as a PNG for people: the colours of the picture shown, grey
+// unless «Цветная карта» is ticked, over Edit15's length.
+void TForm1::Button21Click() {
+  if (!SaveDialog1->Execute()) return;
+  LongOperation operation(*this);
+  const QString path = SaveDialog1->FileName;
+  const auto map = CheckBox3->isChecked() ? zorn::Colormap::Turbo : zorn::Colormap::Grey;
+  try {
+    zorn::WritePicturePng(DepthViewPicture(map), path.toStdString());
+  } catch (const zorn::SaveError& e) {
+    ShowSaveRefusal(QString::fromUtf8(e.what()) + QStringLiteral("."));
+  } catch (const zorn::ConvertError& e) {
+    ShowSaveRefusal(QStringLiteral("Файл «%1» не сохранён: в поле «Максимальная глубина» %2.")
+                        .arg(path, QString::fromUtf8(e.what())));
+  }
+}
+
 void TForm1::ShowSaveRefusal(const QString& text) {
   Seam().ShowMessage(this, QStringLiteral("Файл не сохранён"), text, zorn::MessageIcon::Warning);
 }
@@ -115,7 +136,10 @@ void TForm1::Button18Click() {
   if (status == zorn::BmpReader::Status::Ok) {
     DepthLoadGlue glue(*this);
     loaded = zorn::TakePictureWithDepth(*this, reader, brightness, glue);
-    if (loaded == zorn::DepthLoad::PictureAndDepth) ShowDepthPicture();
+    if (loaded == zorn::DepthLoad::PictureAndDepth) {
+      SearchedRadius.reset();
+      ShowDepthPicture();
+    }
     CGauge2->SetProgress(0);
   }
   ShowFrameSize(Label18);
@@ -145,6 +169,7 @@ void TForm1::Button19Click() {
   if (status == zorn::BmpReader::Status::Ok) {
     DepthLoadGlue glue(*this);
     zorn::TakeDepthMap(*this, reader, brightness, glue);
+    SearchedRadius.reset();
     ShowDepthPicture();
   }
   CGauge2->SetProgress(0);
