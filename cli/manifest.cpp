@@ -30,6 +30,7 @@ enum class Column {
   Rgbd,
   Photo3d,
   Ply,
+  GDepth,
   Align,
   Refine
 };
@@ -55,6 +56,7 @@ const ColumnName kColumns[] = {
     {"rgbd", Column::Rgbd},
     {"photo3d", Column::Photo3d},
     {"ply", Column::Ply},
+    {"gdepth", Column::GDepth},
     {"align", Column::Align},
     {"refine", Column::Refine},
 };
@@ -196,6 +198,7 @@ void Parser::ClaimOutputs(const ManifestLine& line) {
       {Column::DepthPng16, &line.pair.depthPng16File}, {Column::DisparityPfm, &line.pair.disparityPfmFile},
       {Column::DepthView, &line.pair.depthViewFile},   {Column::Rgbd, &line.pair.rgbdFile},
       {Column::Photo3d, &line.pair.photo3dBase},       {Column::Ply, &line.pair.plyFile},
+      {Column::GDepth, &line.pair.gdepthFile},
   };
   for (const auto& [column, file] : outputs) {
     if (!*file) continue;
@@ -269,6 +272,9 @@ void Parser::TakeCell(ManifestLine& line, LineOffsets& offsets, Column column,
     case Column::Ply:
       output(pair.plyFile);
       break;
+    case Column::GDepth:
+      output(pair.gdepthFile);
+      break;
     case Column::Align:
       if (!cell.empty()) offsets.align = ParseYesNo(cell);
       break;
@@ -309,8 +315,9 @@ Offset Parser::OffsetCell(const std::string& cell, bool hasDefault, Offset fallb
 
 std::vector<std::string> ManifestLine::Outputs() const {
   std::vector<std::string> files;
-  for (const auto* file : {&pair.depthMapFile, &pair.picture3dFile, &pair.depthPng16File,
-                           &pair.disparityPfmFile, &pair.depthViewFile, &pair.rgbdFile, &pair.plyFile})
+  for (const auto* file :
+       {&pair.depthMapFile, &pair.picture3dFile, &pair.depthPng16File, &pair.disparityPfmFile,
+        &pair.depthViewFile, &pair.rgbdFile, &pair.plyFile, &pair.gdepthFile})
     if (*file) files.push_back(**file);
   if (pair.photo3dBase) {
     files.push_back(Photo3dPicture(*pair.photo3dBase));

@@ -69,11 +69,17 @@ const OptionText kOptionTexts[] = {
      "записать облако точек PLY (двоичный, little-endian): точка x, y, z с цветом правого кадра для "
      "каждой точки с глубиной; без --focal и --baseline z — глубина × --relief-scale, x и y в точках "
      "кадра, y вверх"},
+    {"gdepth", "", "FILE",
+     "записать правый кадр JPEG с картой глубины в XMP (GDepth, RangeInverse, PNG в base64); Near и Far — "
+     "расстояния ближнего и дальнего смещения: с --focal и --baseline в единицах базы, без них в долях "
+     "ближнего (Near 1); нужно 0 < X дальнего < X ближнего"},
     {"relief-scale", "", "S", "с --ply без камеры: z на один шаг глубины (по умолчанию 1)"},
     {"focal", "", "PX",
-     "с --ply и --baseline: фокусное расстояние в точках кадра; z = f·B / смещение по X, точки с "
+     "с --ply или --gdepth и --baseline: фокусное расстояние в точках кадра; z = f·B / смещение по X, точки "
+     "с "
      "неположительным смещением пропускаются"},
-    {"baseline", "", "B", "с --ply и --focal: расстояние между съёмками; в его единицах x, y и z"},
+    {"baseline", "", "B",
+     "с --ply или --gdepth и --focal: расстояние между съёмками; в его единицах x, y и z"},
     {"width", "", "W", "ширина обоих выходных файлов BMP (по умолчанию ширина кадра)"},
     {"max-depth", "", "N",
      "байт максимальной глубины в конце файла 3Dbmp (по умолчанию длина поиска, как её "
@@ -89,7 +95,8 @@ const OptionText kOptionTexts[] = {
     {"batch", "", "MANIFEST",
      "пакет пар из манифеста (TSV, UTF-8): первая строка называет столбцы left, right (или pair), "
      "far, near и, по желанию, radius, width, max-depth, depth-map, 3dbmp, depth-png16, "
-     "disparity-pfm, depth-view, rgbd, photo3d, ply, align, refine (yes, no, 1 или 0); far и near могут оба "
+     "disparity-pfm, depth-view, rgbd, photo3d, ply, gdepth, align, refine (yes, no, 1 или 0); far и near "
+     "могут оба "
      "быть auto; столбец, "
      "которого нет, берёт значение параметра командной строки, --auto — для строк, где far и near "
      "пусты или их столбцов нет; относительные пути — от папки манифеста; пустые строки пропускаются"},
@@ -175,6 +182,7 @@ void ReadCommonOptions(const QCommandLineParser& parser, const Reader& in, CliOp
   if (in.Has("rgbd")) options.rgbdFile = FileName(parser.value("rgbd"));
   if (in.Has("photo3d")) options.photo3dBase = FileName(parser.value("photo3d"));
   if (in.Has("ply")) options.plyFile = FileName(parser.value("ply"));
+  if (in.Has("gdepth")) options.gdepthFile = FileName(parser.value("gdepth"));
   if (in.Has("relief-scale")) options.reliefScale = in.Checked("relief-scale", ParsePositive);
   if (in.Has("focal")) options.focal = in.Checked("focal", ParsePositive);
   if (in.Has("baseline")) options.baseline = in.Checked("baseline", ParsePositive);
@@ -233,8 +241,8 @@ Shard ParseShard(const std::string& text) {
 // Each pair names its own files, so one name from the command line would
 // have every line overwrite the same file.
 void RefuseSharedOutputs(const Reader& in) {
-  for (const char* output :
-       {"depth-map", "3dbmp", "depth-png16", "disparity-pfm", "depth-view", "rgbd", "photo3d", "ply"})
+  for (const char* output : {"depth-map", "3dbmp", "depth-png16", "disparity-pfm", "depth-view", "rgbd",
+                             "photo3d", "ply", "gdepth"})
     if (in.Has(output))
       throw BadArguments{std::string("--") + output +
                          ": в пакетном режиме выходные файлы задаёт столбец манифеста «" + output + "»"};

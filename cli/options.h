@@ -33,6 +33,7 @@ struct CliOptions {
   std::optional<std::string> rgbdFile;     // the right frame and the grey depth side by side
   std::optional<std::string> photo3dBase;  // BASE.jpg and BASE_depth.jpg
   std::optional<std::string> plyFile;      // the point cloud
+  std::optional<std::string> gdepthFile;   // the right frame as a JPEG with GDepth XMP
   double reliefScale = 1.0;                // z per depth step of a point cloud without a camera
   std::optional<double> focal;             // with baseline: a metric point cloud
   std::optional<double> baseline;

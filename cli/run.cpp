@@ -53,7 +53,17 @@ std::string FoundNotice(const OffsetEstimate& estimate, int length) {
   return text;
 }
 
-enum class OutputKind { Bmp, DepthPng16, DisparityPfm, DepthView, Rgbd, Photo3dPicture, Photo3dDepth, Ply };
+enum class OutputKind {
+  Bmp,
+  DepthPng16,
+  DisparityPfm,
+  DepthView,
+  Rgbd,
+  Photo3dPicture,
+  Photo3dDepth,
+  Ply,
+  GDepth
+};
 
 struct Output {
   OutputKind kind;
@@ -79,6 +89,7 @@ std::vector<Output> RequestedOutputs(const CliOptions& options) {
     outputs.push_back({OutputKind::Photo3dDepth, ExportMode::DepthMap, Photo3dDepth(*options.photo3dBase)});
   }
   if (options.plyFile) outputs.push_back({OutputKind::Ply, ExportMode::DepthMap, *options.plyFile});
+  if (options.gdepthFile) outputs.push_back({OutputKind::GDepth, ExportMode::DepthMap, *options.gdepthFile});
   return outputs;
 }
 
@@ -169,6 +180,7 @@ class FixedMaxDepth final : public ExportHooks {
 // What the writers of the pictures and the point cloud need beyond the state.
 struct Written {
   const CliOptions& options;
+  GDepthRange gdepth;
   DepthRange range;
   const std::vector<float>& offsetX;
   const NoticeSink& notice;
@@ -206,6 +218,9 @@ void Write(WorkingState& state, const Output& out, int width, ExportHooks& hooks
       return Answered(PngWriter(out.file).WritePictureJpeg(RightFramePicture(state), out.file));
     case OutputKind::Photo3dDepth:
       return Answered(PngWriter(out.file).WritePictureJpeg(GreyDepthPicture(state, with.range), out.file));
+    case OutputKind::GDepth:
+      return Answered(PngWriter(out.file).WriteGDepthJpeg(
+          RightFramePicture(state), RangeInverseDepth(state, with.range), with.gdepth, out.file));
     case OutputKind::Ply: {
       const PlyOptions ply = PlyOptionsOf(with.options);
       const PlyCount count = WritePlyFile(out.file, state, with.range, ply, ply.camera ? &offsetX : nullptr);
@@ -215,6 +230,21 @@ void Write(WorkingState& state, const Output& out, int width, ExportHooks& hooks
       return;
     }
   }
+}
+
+// The distances GDepth names, from the offsets' X, which is the disparity:
+// in the baseline's unit with a camera, else in units of the near distance.
+GDepthRange GDepthValues(const CliOptions& options, const SearchPlan& plan) {
+  const int farX = plan.area.farOffset.x;
+  const int nearX = plan.area.nearOffset.x;
+  if (!options.gdepthFile) return {};
+  if (farX <= 0 || nearX <= farX)
+    throw CliError(kBadArguments,
+                   "--gdepth: расстояния видны только при 0 < X дальнего смещения < X ближнего, "
+                   "а дальнее " +
+                       OffsetText(plan.area.farOffset) + ", ближнее " + OffsetText(plan.area.nearOffset));
+  const double unit = options.focal && options.baseline ? *options.focal * *options.baseline / nearX : 1.0;
+  return {unit, unit * nearX / farX};
 }
 
 void WriteOutputs(WorkingState& state, const std::vector<Output>& outputs, int width, int maxDepth,
@@ -245,12 +275,13 @@ SearchSummary RunPair(WorkingState& state, const CliOptions& options, bool showP
   if (estimate) notice(FoundNotice(*estimate, plan.length));
   const std::vector<Output> outputs = RequestedOutputs(options);
   const int width = options.width.value_or(state.FrameWidth);
+  const GDepthRange gdepth = GDepthValues(options, plan);
   CheckOutputs(state, outputs, width);
   std::vector<float> offsetX;
   SearchSummary summary =
       Search(state, plan, chosen, showProgress, WantsOffsets(outputs, options) ? &offsetX : nullptr);
   summary.clipped = estimate && estimate->clipped;
-  const Written with{options, SearchedDepths(state, plan.length, chosen.radius), offsetX, notice};
+  const Written with{options, gdepth, SearchedDepths(state, plan.length, chosen.radius), offsetX, notice};
   WriteOutputs(state, outputs, width, options.maxDepth.value_or(plan.length), with);
   return summary;
 }

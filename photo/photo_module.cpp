@@ -4,6 +4,7 @@
 
 #include "photo/photo_depth_png.h"
 #include "photo/photo_file.h"
+#include "photo/photo_gdepth.h"
 #include "photo/photo_outputs.h"
 #include "photo/photo_support.h"
 #include "state/errors.h"
@@ -30,6 +31,11 @@ class Decoders final : public PhotoSupport {
   std::optional<std::string> WritePictureJpeg(const RgbPicture& picture,
                                               const std::string& path) const override {
     return Answer([&] { zorn::WritePictureJpeg(picture, path); });
+  }
+  std::optional<std::string> WriteGDepthJpeg(const RgbPicture& picture, const RgbPicture& depth,
+                                             const GDepthRange& values,
+                                             const std::string& path) const override {
+    return Answer([&] { zorn::WriteGDepthJpeg(picture, depth, values, path); });
   }
 
  private:

@@ -19,13 +19,21 @@ QImage ImageOf(const RgbPicture& picture) {
   return image;
 }
 
-std::vector<std::uint8_t> Encoded(const RgbPicture& picture, const char* format, int quality,
+QImage GreyImageOf(const RgbPicture& picture) {
+  QImage image(picture.width, picture.height, QImage::Format_Grayscale8);
+  for (int y = 0; y < picture.height; ++y)
+    for (int x = 0; x < picture.width; ++x)
+      image.scanLine(y)[x] = picture.rgb[(static_cast<std::size_t>(y) * picture.width + x) * 3];
+  return image;
+}
+
+std::vector<std::uint8_t> Encoded(const QImage& image, const char* format, int quality,
                                   const std::string& path) {
   QBuffer buffer;
   buffer.open(QIODevice::WriteOnly);
   QImageWriter writer(&buffer, format);
   if (quality >= 0) writer.setQuality(quality);
-  if (picture.width <= 0 || picture.height <= 0 || !writer.write(ImageOf(picture)))
+  if (image.isNull() || !writer.write(image))
     throw SaveError("Не удалось сохранить «" + path + "»: кодировщик " +
                     QByteArray(format).toUpper().toStdString() + " отказал");
   const QByteArray& data = buffer.data();
@@ -42,11 +50,15 @@ void WriteAtomically(const std::vector<std::uint8_t>& bytes, const std::string& 
 }  // namespace
 
 std::vector<std::uint8_t> EncodePng(const RgbPicture& picture, const std::string& path) {
-  return Encoded(picture, "png", -1, path);
+  return Encoded(ImageOf(picture), "png", -1, path);
+}
+
+std::vector<std::uint8_t> EncodeGreyPng(const RgbPicture& picture, const std::string& path) {
+  return Encoded(GreyImageOf(picture), "png", -1, path);
 }
 
 std::vector<std::uint8_t> EncodeJpeg(const RgbPicture& picture, const std::string& path) {
-  return Encoded(picture, "jpeg", kJpegQuality, path);
+  return Encoded(ImageOf(picture), "jpeg", kJpegQuality, path);
 }
 
 void WritePicturePng(const RgbPicture& picture, const std::string& path) {

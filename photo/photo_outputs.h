@@ -16,6 +16,8 @@ inline constexpr int kJpegQuality = 95;
 // The encoded bytes; throw SaveError naming `path` when the encoder refuses.
 std::vector<std::uint8_t> EncodePng(const RgbPicture& picture, const std::string& path);
 std::vector<std::uint8_t> EncodeJpeg(const RgbPicture& picture, const std::string& path);
+// A one-channel 8-bit PNG of the picture's red channel, for a grey picture.
+std::vector<std::uint8_t> EncodeGreyPng(const RgbPicture& picture, const std::string& path);
 
 // Write the file atomically: an earlier file of that name stays as it was
 // unless the new one is complete.  Throw SaveError naming the file.

@@ -26,6 +26,9 @@ class PhotoSupport {
                                                      const std::string& path) const = 0;
   virtual std::optional<std::string> WritePictureJpeg(const RgbPicture& picture,
                                                       const std::string& path) const = 0;
+  virtual std::optional<std::string> WriteGDepthJpeg(const RgbPicture& picture, const RgbPicture& depth,
+                                                     const GDepthRange& values,
+                                                     const std::string& path) const = 0;
 
  protected:
   ~PhotoSupport() = default;

@@ -129,6 +129,18 @@ RgbPicture RightFramePicture(const WorkingState& state) {
   return picture;
 }
 
+RgbPicture RangeInverseDepth(const WorkingState& state, const DepthRange& range) {
+  RgbPicture depth = GreyDepthPicture(state, range);
+  for (int row = 0; row < depth.height; ++row)
+    for (int x = 0; x < depth.width; ++x) {
+      const int y = state.FrameHeight - 1 - row;
+      auto* pixel = depth.rgb.data() + (static_cast<std::size_t>(row) * depth.width + x) * 3;
+      const std::uint8_t value = range.Known(state, x, y) ? static_cast<std::uint8_t>(255 - pixel[0]) : 255;
+      std::fill_n(pixel, 3, value);
+    }
+  return depth;
+}
+
 RgbPicture SideBySide(const RgbPicture& left, const RgbPicture& right) {
   RgbPicture both = Blank(left.width + right.width, left.height);
   const std::size_t leftRow = static_cast<std::size_t>(left.width) * 3;

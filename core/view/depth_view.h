@@ -64,6 +64,17 @@ RgbPicture GreyDepthPicture(const WorkingState& state, const DepthRange& range);
 // The right frame as it is held.
 RgbPicture RightFramePicture(const WorkingState& state);
 
+// The distances of the near and the far offset that a GDepth file names.
+struct GDepthRange {
+  double nearValue = 1;
+  double farValue = 2;
+};
+
+// GDepth's RangeInverse stores the normalised inverse distance, which is
+// linear in the offset: 0 at the near offset, 255 at the far one, whatever
+// the far offset's own disparity; a pixel without depth is stored as far.
+RgbPicture RangeInverseDepth(const WorkingState& state, const DepthRange& range);
+
 // Two pictures of one height side by side, `left` first.
 RgbPicture SideBySide(const RgbPicture& left, const RgbPicture& right);
 
