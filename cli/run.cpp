@@ -235,16 +235,15 @@ void Write(WorkingState& state, const Output& out, int width, ExportHooks& hooks
 // The distances GDepth names, from the offsets' X, which is the disparity:
 // in the baseline's unit with a camera, else in units of the near distance.
 GDepthRange GDepthValues(const CliOptions& options, const SearchPlan& plan) {
-  const int farX = plan.area.farOffset.x;
-  const int nearX = plan.area.nearOffset.x;
   if (!options.gdepthFile) return {};
-  if (farX <= 0 || nearX <= farX)
+  const double camera = options.focal && options.baseline ? *options.focal * *options.baseline : 0;
+  const auto values = GDepthDistances(plan.area.farOffset.x, plan.area.nearOffset.x, camera);
+  if (!values)
     throw CliError(kBadArguments,
                    "--gdepth: расстояния видны только при 0 < X дальнего смещения < X ближнего, "
                    "а дальнее " +
                        OffsetText(plan.area.farOffset) + ", ближнее " + OffsetText(plan.area.nearOffset));
-  const double unit = options.focal && options.baseline ? *options.focal * *options.baseline / nearX : 1.0;
-  return {unit, unit * nearX / farX};
+  return *values;
 }
 
 void WriteOutputs(WorkingState& state, const std::vector<Output>& outputs, int width, int maxDepth,

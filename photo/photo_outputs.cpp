@@ -11,8 +11,19 @@
 namespace zorn {
 namespace {
 
+// The resolution is fixed: Qt otherwise takes the screen's where there is
+// one, and the window's files would differ from zorn-cli's.
+constexpr int kDotsPerMetre = 2835;  // 72 dots per inch
+
+QImage Sized(int width, int height, QImage::Format format) {
+  QImage image(width, height, format);
+  image.setDotsPerMeterX(kDotsPerMetre);
+  image.setDotsPerMeterY(kDotsPerMetre);
+  return image;
+}
+
 QImage ImageOf(const RgbPicture& picture) {
-  QImage image(picture.width, picture.height, QImage::Format_RGB888);
+  QImage image = Sized(picture.width, picture.height, QImage::Format_RGB888);
   const std::size_t row = static_cast<std::size_t>(picture.width) * 3;
   for (int y = 0; y < picture.height; ++y)
     std::memcpy(image.scanLine(y), picture.rgb.data() + row * static_cast<std::size_t>(y), row);
@@ -20,7 +31,7 @@ QImage ImageOf(const RgbPicture& picture) {
 }
 
 QImage GreyImageOf(const RgbPicture& picture) {
-  QImage image(picture.width, picture.height, QImage::Format_Grayscale8);
+  QImage image = Sized(picture.width, picture.height, QImage::Format_Grayscale8);
   for (int y = 0; y < picture.height; ++y)
     for (int x = 0; x < picture.width; ++x)
       image.scanLine(y)[x] = picture.rgb[(static_cast<std::size_t>(y) * picture.width + x) * 3];

@@ -14,9 +14,9 @@
 
 #include "app/controls/cgauge.h"
 #include "app/controls/control.h"
-#include "state/errors.h"
 #include "app/controls/cspin_edit.h"
 #include "app/controls/stretch_image.h"
+#include "state/errors.h"
 
 TForm1* Form1 = nullptr;
 

@@ -21,6 +21,7 @@
 #include "view/depth_view.h"
 
 class QCheckBox;
+class QMenu;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -146,6 +147,7 @@ class TForm1 : public QWidget, public zorn::WorkingState {
   // the depth map saved as a PNG for viewing.
   QCheckBox* CheckBox3;
   QPushButton* Button21;
+  QMenu* ViewingMenu;
   TCGauge* CGauge2;
   ScrollBox* ScrollBox3;
   StretchImage* Image5;
@@ -255,7 +257,12 @@ class TForm1 : public QWidget, public zorn::WorkingState {
   void Button14Click();
   void SaveBmp(zorn::ExportMode mode);
   void CheckBox3Click();
+  // «Для просмотра» and its menu: the depth map as a PNG for viewing, and
+  // the files other programs read, each through the save dialog.
+  enum class ViewingFile { DepthView, Rgbd, Photo3d, Ply, GDepth };
   void Button21Click();
+  void SaveViewingClick(ViewingFile kind);
+  void SaveViewing(ViewingFile kind, const QString& path);
   void Button18Click();
   void Button19Click();
 

@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -365,8 +366,10 @@ void TForm1::BuildSaving() {
   Button13 = MakeButton(box, QRect(72, 104, 137, 25), QStringLiteral("Сохранить карту глубины"));
   // The full caption does not fit the box's free corner; the hint gives it.
   Button21 = MakeButton(box, QRect(8, 64, 97, 25), QStringLiteral("Для просмотра"),
-                        QStringLiteral("Сохранить для просмотра: PNG размера кадра, глубины от 0 до "
-                                       "максимальной растянуты на всю шкалу, цвета как на картинке"));
+                        QStringLiteral("Сохранить для просмотра или для других программ: PNG, JPEG, "
+                                       "облако точек"));
+  ViewingMenu = new QMenu(Button21);
+  Button21->setMenu(ViewingMenu);
 }
 
 void TForm1::BuildHiddenParts() {

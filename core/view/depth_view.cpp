@@ -129,6 +129,12 @@ RgbPicture RightFramePicture(const WorkingState& state) {
   return picture;
 }
 
+std::optional<GDepthRange> GDepthDistances(int farX, int nearX, double focalTimesBaseline) {
+  if (farX <= 0 || nearX <= farX) return std::nullopt;
+  const double nearValue = focalTimesBaseline > 0 ? focalTimesBaseline / nearX : 1.0;
+  return GDepthRange{nearValue, nearValue * nearX / farX};
+}
+
 RgbPicture RangeInverseDepth(const WorkingState& state, const DepthRange& range) {
   RgbPicture depth = GreyDepthPicture(state, range);
   for (int row = 0; row < depth.height; ++row)

@@ -70,6 +70,11 @@ struct GDepthRange {
   double farValue = 2;
 };
 
+// The distances of the offsets whose X (the disparity) is farX and nearX:
+// f·B / X with a camera (focalTimesBaseline > 0), else in units of the near
+// distance (Near 1).  Nothing unless 0 < farX < nearX: no distance otherwise.
+std::optional<GDepthRange> GDepthDistances(int farX, int nearX, double focalTimesBaseline = 0);
+
 // GDepth's RangeInverse stores the normalised inverse distance, which is
 // linear in the offset: 0 at the near offset, 255 at the far one, whatever
 // the far offset's own disparity; a pixel without depth is stored as far.

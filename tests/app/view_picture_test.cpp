@@ -2,8 +2,10 @@
 // tab's picture only while ticked, the grey pixels never touched, and the
 // PNG for viewing read back through Qt's reader.
 
+#include <QAction>
 #include <QCheckBox>
 #include <QImage>
+#include <QMenu>
 #include <QPushButton>
 #include <filesystem>
 
@@ -112,6 +114,48 @@ TEST_F(ViewPictureTest, RefusedSavesSayWhyAndWriteNothing) {
   // No file chosen: nothing at all.
   form->Button21Click();
   EXPECT_EQ(seam.messages.size(), 2u);
+}
+
+// Each entry of the button's menu, triggered as a click on it would.
+TEST_F(ViewPictureTest, EveryMenuEntrySavesItsFile) {
+  form->FarX = 2;
+  form->NearX = 10;
+  const QList<QAction*> entries = form->ViewingMenu->actions();
+  ASSERT_EQ(entries.size(), 5);
+  const char* names[] = {"view.png", "rgbd.png", "pair.JPG", "cloud.ply", "gdepth.jpg"};
+  for (int i = 0; i < 5; ++i) {
+    seam.ChooseNextSave(QString::fromStdString(dir.File(names[i])));
+    entries[i]->trigger();
+    ASSERT_TRUE(seam.messages.empty()) << names[i] << ": " << LastMessage().toStdString();
+  }
+  EXPECT_EQ(Read(dir.File("view.png")), Expected(Colormap::Grey));
+  const QImage rgbd(QString::fromStdString(dir.File("rgbd.png")));
+  ASSERT_EQ(rgbd.size(), QSize(2 * kWidth, kHeight));
+  for (int row = 0; row < kHeight; ++row)
+    for (int x = 0; x < kWidth; ++x) {
+      const int level = DepthLevel(form->Depth(x, kHeight - 1 - row), kLength);
+      ASSERT_EQ(rgbd.pixel(kWidth + x, row) | 0xFF000000u, qRgb(level, level, level)) << x << "," << row;
+    }
+  // The picture under the name chosen less its .jpg, its depth beside it.
+  EXPECT_EQ(QImage(QString::fromStdString(dir.File("pair.jpg"))).size(), QSize(kWidth, kHeight));
+  EXPECT_EQ(QImage(QString::fromStdString(dir.File("pair_depth.jpg"))).size(), QSize(kWidth, kHeight));
+  const auto ply = ReadBytes(dir.File("cloud.ply"));
+  const std::string header(ply.begin(), ply.begin() + std::min<std::size_t>(ply.size(), 200));
+  EXPECT_NE(header.find("element vertex " + std::to_string(kWidth * kHeight) + "\n"), std::string::npos)
+      << header;
+  const auto jpeg = ReadBytes(dir.File("gdepth.jpg"));
+  const std::string text(jpeg.begin(), jpeg.end());
+  EXPECT_NE(text.find("GDepth:Near=\"1\" GDepth:Far=\"5\""), std::string::npos);
+  EXPECT_EQ(QImage(QString::fromStdString(dir.File("gdepth.jpg"))).size(), QSize(kWidth, kHeight));
+
+  // Offsets that give no distance: refused, nothing written.
+  form->FarX = 0;
+  seam.ChooseNextSave(QString::fromStdString(dir.File("refused.jpg")));
+  entries[4]->trigger();
+  ASSERT_EQ(seam.messages.size(), 1u);
+  EXPECT_TRUE(LastMessage().contains(QStringLiteral("расстояния видны только")))
+      << LastMessage().toStdString();
+  EXPECT_FALSE(std::filesystem::exists(dir.File("refused.jpg")));
 }
 
 }  // namespace
