@@ -4,7 +4,8 @@
 
 namespace zorn::bench {
 
-bool LoadFrameAndPicture(const std::filesystem::path& file, WorkingState& state, Side side, cv::Mat& picture) {
+bool LoadFrameAndPicture(const std::filesystem::path& file, WorkingState& state, Side side,
+                         cv::Mat& picture) {
   BmpReader reader;
   if (reader.Open(file.string()) != BmpReader::Status::Ok) return false;
   TakeFrame(state, reader, side, [](int) {});

@@ -26,6 +26,11 @@ enum class Column {
   Picture3D,
   DepthPng16,
   DisparityPfm,
+  DepthView,
+  Rgbd,
+  Photo3d,
+  Ply,
+  GDepth,
   Align,
   Refine
 };
@@ -47,6 +52,11 @@ const ColumnName kColumns[] = {
     {"3dbmp", Column::Picture3D},
     {"depth-png16", Column::DepthPng16},
     {"disparity-pfm", Column::DisparityPfm},
+    {"depth-view", Column::DepthView},
+    {"rgbd", Column::Rgbd},
+    {"photo3d", Column::Photo3d},
+    {"ply", Column::Ply},
+    {"gdepth", Column::GDepth},
     {"align", Column::Align},
     {"refine", Column::Refine},
 };
@@ -184,10 +194,11 @@ ManifestLine Parser::Pair(int number, std::string_view text) {
 // parallel jobs which one is lost would be left to chance.
 void Parser::ClaimOutputs(const ManifestLine& line) {
   const std::pair<Column, const std::optional<std::string>*> outputs[] = {
-      {Column::DepthMap, &line.pair.depthMapFile},
-      {Column::Picture3D, &line.pair.picture3dFile},
-      {Column::DepthPng16, &line.pair.depthPng16File},
-      {Column::DisparityPfm, &line.pair.disparityPfmFile},
+      {Column::DepthMap, &line.pair.depthMapFile},     {Column::Picture3D, &line.pair.picture3dFile},
+      {Column::DepthPng16, &line.pair.depthPng16File}, {Column::DisparityPfm, &line.pair.disparityPfmFile},
+      {Column::DepthView, &line.pair.depthViewFile},   {Column::Rgbd, &line.pair.rgbdFile},
+      {Column::Photo3d, &line.pair.photo3dBase},       {Column::Ply, &line.pair.plyFile},
+      {Column::GDepth, &line.pair.gdepthFile},
   };
   for (const auto& [column, file] : outputs) {
     if (!*file) continue;
@@ -249,6 +260,21 @@ void Parser::TakeCell(ManifestLine& line, LineOffsets& offsets, Column column,
     case Column::DisparityPfm:
       output(pair.disparityPfmFile);
       break;
+    case Column::DepthView:
+      output(pair.depthViewFile);
+      break;
+    case Column::Rgbd:
+      output(pair.rgbdFile);
+      break;
+    case Column::Photo3d:
+      output(pair.photo3dBase);
+      break;
+    case Column::Ply:
+      output(pair.plyFile);
+      break;
+    case Column::GDepth:
+      output(pair.gdepthFile);
+      break;
     case Column::Align:
       if (!cell.empty()) offsets.align = ParseYesNo(cell);
       break;
@@ -290,8 +316,13 @@ Offset Parser::OffsetCell(const std::string& cell, bool hasDefault, Offset fallb
 std::vector<std::string> ManifestLine::Outputs() const {
   std::vector<std::string> files;
   for (const auto* file :
-       {&pair.depthMapFile, &pair.picture3dFile, &pair.depthPng16File, &pair.disparityPfmFile})
+       {&pair.depthMapFile, &pair.picture3dFile, &pair.depthPng16File, &pair.disparityPfmFile,
+        &pair.depthViewFile, &pair.rgbdFile, &pair.plyFile, &pair.gdepthFile})
     if (*file) files.push_back(**file);
+  if (pair.photo3dBase) {
+    files.push_back(Photo3dPicture(*pair.photo3dBase));
+    files.push_back(Photo3dDepth(*pair.photo3dBase));
+  }
   return files;
 }
 

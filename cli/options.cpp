@@ -4,6 +4,8 @@
 #include <QFile>
 #include <algorithm>
 #include <climits>
+#include <cmath>
+#include <stdexcept>
 
 #include "search/search_threads.h"
 #include "state/errors.h"
@@ -53,6 +55,31 @@ const OptionText kOptionTexts[] = {
     {"disparity-pfm", "", "FILE",
      "записать выбранное горизонтальное смещение каждой точки правого кадра в PFM (Pf, 32-битные "
      "числа, строки снизу вверх); +inf там, где глубина не найдена; с --refine — с долями точки"},
+    {"depth-view", "", "FILE",
+     "записать карту глубины PNG для просмотра: глубины от 0 до длины поиска растянуты на всю шкалу, "
+     "ближнее светлее (в цветных картах — в конце шкалы); точки без глубины (строки, которых поиск не "
+     "касается) пурпурные в сером и чёрные в цветных картах"},
+    {"colormap", "", "grey|turbo|viridis", "шкала для --depth-view (по умолчанию grey)"},
+    {"rgbd", "", "FILE",
+     "записать PNG двойной ширины: правый кадр слева, серая карта глубины справа (ближнее белое, точки "
+     "без глубины чёрные)"},
+    {"photo3d", "", "BASE",
+     "записать два JPEG: BASE.jpg — правый кадр, BASE_depth.jpg — серая карта глубины (белое — ближнее)"},
+    {"ply", "", "FILE",
+     "записать облако точек PLY (двоичный, little-endian): точка x, y, z с цветом правого кадра для "
+     "каждой точки с глубиной; без --focal и --baseline z — глубина × --relief-scale, x и y в точках "
+     "кадра, y вверх"},
+    {"gdepth", "", "FILE",
+     "записать правый кадр JPEG с картой глубины в XMP (GDepth, RangeInverse, PNG в base64); Near и Far — "
+     "расстояния ближнего и дальнего смещения: с --focal и --baseline в единицах базы, без них в долях "
+     "ближнего (Near 1); нужно 0 < X дальнего < X ближнего"},
+    {"relief-scale", "", "S", "с --ply без камеры: z на один шаг глубины (по умолчанию 1)"},
+    {"focal", "", "PX",
+     "с --ply или --gdepth и --baseline: фокусное расстояние в точках кадра; z = f·B / смещение по X, точки "
+     "с "
+     "неположительным смещением пропускаются"},
+    {"baseline", "", "B",
+     "с --ply или --gdepth и --focal: расстояние между съёмками; в его единицах x, y и z"},
     {"width", "", "W", "ширина обоих выходных файлов BMP (по умолчанию ширина кадра)"},
     {"max-depth", "", "N",
      "байт максимальной глубины в конце файла 3Dbmp (по умолчанию длина поиска, как её "
@@ -68,7 +95,9 @@ const OptionText kOptionTexts[] = {
     {"batch", "", "MANIFEST",
      "пакет пар из манифеста (TSV, UTF-8): первая строка называет столбцы left, right (или pair), "
      "far, near и, по желанию, radius, width, max-depth, depth-map, 3dbmp, depth-png16, "
-     "disparity-pfm, align, refine (yes, no, 1 или 0); far и near могут оба быть auto; столбец, "
+     "disparity-pfm, depth-view, rgbd, photo3d, ply, gdepth, align, refine (yes, no, 1 или 0); far и near "
+     "могут оба "
+     "быть auto; столбец, "
      "которого нет, берёт значение параметра командной строки, --auto — для строк, где far и near "
      "пусты или их столбцов нет; относительные пути — от папки манифеста; пустые строки пропускаются"},
     {"jobs", "", "N",
@@ -126,6 +155,12 @@ Split SplitOption(const std::string& name) {
   throw BadArguments{"--split: неизвестный способ «" + name + "», есть parallel и cross"};
 }
 
+Colormap ColormapOption(const Reader& in) {
+  const std::string name = in.Value("colormap");
+  if (const auto map = ColormapNamed(name)) return *map;
+  throw BadArguments{"--colormap: неизвестная шкала «" + name + "», есть grey, turbo и viridis"};
+}
+
 int ParseThreads(const std::string& text) { return ParseIntegerIn(text, 1, kMostThreads); }
 
 // A pair in flight per two cores: each search then still has two threads.
@@ -142,6 +177,18 @@ void ReadCommonOptions(const QCommandLineParser& parser, const Reader& in, CliOp
   if (in.Has("3dbmp")) options.picture3dFile = FileName(parser.value("3dbmp"));
   if (in.Has("depth-png16")) options.depthPng16File = FileName(parser.value("depth-png16"));
   if (in.Has("disparity-pfm")) options.disparityPfmFile = FileName(parser.value("disparity-pfm"));
+  if (in.Has("depth-view")) options.depthViewFile = FileName(parser.value("depth-view"));
+  if (in.Has("colormap")) options.colormap = ColormapOption(in);
+  if (in.Has("rgbd")) options.rgbdFile = FileName(parser.value("rgbd"));
+  if (in.Has("photo3d")) options.photo3dBase = FileName(parser.value("photo3d"));
+  if (in.Has("ply")) options.plyFile = FileName(parser.value("ply"));
+  if (in.Has("gdepth")) options.gdepthFile = FileName(parser.value("gdepth"));
+  if (in.Has("relief-scale")) options.reliefScale = in.Checked("relief-scale", ParsePositive);
+  if (in.Has("focal")) options.focal = in.Checked("focal", ParsePositive);
+  if (in.Has("baseline")) options.baseline = in.Checked("baseline", ParsePositive);
+  if (options.focal.has_value() != options.baseline.has_value())
+    throw BadArguments{options.focal ? "--focal действует только вместе с --baseline"
+                                     : "--baseline действует только вместе с --focal"};
   if (in.Has("split")) options.split = SplitOption(in.Value("split"));
   options.fit = !in.Has("no-fit");
   options.engine = EngineOption(in);
@@ -194,7 +241,8 @@ Shard ParseShard(const std::string& text) {
 // Each pair names its own files, so one name from the command line would
 // have every line overwrite the same file.
 void RefuseSharedOutputs(const Reader& in) {
-  for (const char* output : {"depth-map", "3dbmp", "depth-png16", "disparity-pfm"})
+  for (const char* output : {"depth-map", "3dbmp", "depth-png16", "disparity-pfm", "depth-view", "rgbd",
+                             "photo3d", "ply", "gdepth"})
     if (in.Has(output))
       throw BadArguments{std::string("--") + output +
                          ": в пакетном режиме выходные файлы задаёт столбец манифеста «" + output + "»"};
@@ -284,6 +332,22 @@ bool ParseYesNo(const std::string& text) {
   if (text == "no" || text == "0") return false;
   throw ConvertError("ожидается yes, no, 1 или 0, а задано «" + text + "»");
 }
+
+double ParsePositive(const std::string& text) {
+  std::size_t used = 0;
+  double value = 0;
+  try {
+    value = std::stod(text, &used);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (used == 0 || used != text.size() || !std::isfinite(value) || value <= 0)
+    throw ConvertError("ожидается число больше 0, а задано «" + text + "»");
+  return value;
+}
+
+std::string Photo3dPicture(const std::string& base) { return base + ".jpg"; }
+std::string Photo3dDepth(const std::string& base) { return base + "_depth.jpg"; }
 
 ParsedCommand ParseCommandLine(const QStringList& arguments) {
   QCommandLineParser parser;

@@ -9,6 +9,7 @@
 #include "files/image_kind.h"
 #include "search/depth_search.h"
 #include "search/search_area.h"
+#include "view/depth_view.h"
 
 namespace zorn::cli {
 
@@ -27,6 +28,15 @@ struct CliOptions {
   std::optional<std::string> picture3dFile;
   std::optional<std::string> depthPng16File;
   std::optional<std::string> disparityPfmFile;
+  std::optional<std::string> depthViewFile;  // the depth map for viewing, through `colormap`
+  Colormap colormap = Colormap::Grey;
+  std::optional<std::string> rgbdFile;     // the right frame and the grey depth side by side
+  std::optional<std::string> photo3dBase;  // BASE.jpg and BASE_depth.jpg
+  std::optional<std::string> plyFile;      // the point cloud
+  std::optional<std::string> gdepthFile;   // the right frame as a JPEG with GDepth XMP
+  double reliefScale = 1.0;                // z per depth step of a point cloud without a camera
+  std::optional<double> focal;             // with baseline: a metric point cloud
+  std::optional<double> baseline;
   std::optional<int> width;     // default: the frame width
   std::optional<int> maxDepth;  // default: the search length
   Engine engine = Engine::Fast;
@@ -77,5 +87,10 @@ int ParseRadius(const std::string& text);
 int ParseWidth(const std::string& text);
 // yes, no, 1 or 0.
 bool ParseYesNo(const std::string& text);
+// A finite number greater than 0.
+double ParsePositive(const std::string& text);
+// The JPEG pair of --photo3d: BASE.jpg and BASE_depth.jpg.
+std::string Photo3dPicture(const std::string& base);
+std::string Photo3dDepth(const std::string& base);
 
 }  // namespace zorn::cli

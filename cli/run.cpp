@@ -12,6 +12,7 @@
 #include "files/atomic_file.h"
 #include "files/bmp_export.h"
 #include "files/pfm_file.h"
+#include "files/ply_file.h"
 #include "offsets/estimate_offsets.h"
 #include "refine/search_depths.h"
 #include "state/errors.h"
@@ -52,7 +53,17 @@ std::string FoundNotice(const OffsetEstimate& estimate, int length) {
   return text;
 }
 
-enum class OutputKind { Bmp, DepthPng16, DisparityPfm };
+enum class OutputKind {
+  Bmp,
+  DepthPng16,
+  DisparityPfm,
+  DepthView,
+  Rgbd,
+  Photo3dPicture,
+  Photo3dDepth,
+  Ply,
+  GDepth
+};
 
 struct Output {
   OutputKind kind;
@@ -69,7 +80,22 @@ std::vector<Output> RequestedOutputs(const CliOptions& options) {
     outputs.push_back({OutputKind::DepthPng16, ExportMode::DepthMap, *options.depthPng16File});
   if (options.disparityPfmFile)
     outputs.push_back({OutputKind::DisparityPfm, ExportMode::DepthMap, *options.disparityPfmFile});
+  if (options.depthViewFile)
+    outputs.push_back({OutputKind::DepthView, ExportMode::DepthMap, *options.depthViewFile});
+  if (options.rgbdFile) outputs.push_back({OutputKind::Rgbd, ExportMode::DepthMap, *options.rgbdFile});
+  if (options.photo3dBase) {
+    outputs.push_back(
+        {OutputKind::Photo3dPicture, ExportMode::DepthMap, Photo3dPicture(*options.photo3dBase)});
+    outputs.push_back({OutputKind::Photo3dDepth, ExportMode::DepthMap, Photo3dDepth(*options.photo3dBase)});
+  }
+  if (options.plyFile) outputs.push_back({OutputKind::Ply, ExportMode::DepthMap, *options.plyFile});
+  if (options.gdepthFile) outputs.push_back({OutputKind::GDepth, ExportMode::DepthMap, *options.gdepthFile});
   return outputs;
+}
+
+// The PNG and JPEG files go through the photograph decoders.
+bool NeedsEncoder(OutputKind kind) {
+  return kind != OutputKind::Bmp && kind != OutputKind::DisparityPfm && kind != OutputKind::Ply;
 }
 
 // The 16-bit PNG goes through the photograph decoders.
@@ -88,7 +114,7 @@ void CheckOutputs(const WorkingState& state, const std::vector<Output>& outputs,
     if (const auto why =
             out.kind == OutputKind::Bmp ? CheckOutputWidth(state, width, out.mode) : std::nullopt)
       throw CliError(kBadArguments, "--width: " + *why);
-    if (out.kind == OutputKind::DepthPng16) PngWriter(out.file);
+    if (NeedsEncoder(out.kind)) PngWriter(out.file);
     try {
       AtomicFile probe(out.file);  // never committed: only its temporary file comes and goes
     } catch (const SaveError& e) {
@@ -97,9 +123,10 @@ void CheckOutputs(const WorkingState& state, const std::vector<Output>& outputs,
   }
 }
 
-bool WantsOffsets(const std::vector<Output>& outputs) {
+// The PFM file carries the chosen offsets; a metric point cloud divides by them.
+bool WantsOffsets(const std::vector<Output>& outputs, const CliOptions& options) {
   for (const Output& out : outputs)
-    if (out.kind == OutputKind::DisparityPfm) return true;
+    if (out.kind == OutputKind::DisparityPfm || (out.kind == OutputKind::Ply && options.focal)) return true;
   return false;
 }
 
@@ -139,9 +166,29 @@ SearchSummary Search(WorkingState& state, const SearchPlan& plan, const CliOptio
   return summary;
 }
 
+// What the writers of the pictures and the point cloud need beyond the state.
+struct Written {
+  const CliOptions& options;
+  GDepthRange gdepth;
+  DepthRange range;
+  const std::vector<float>& offsetX;
+  const NoticeSink& notice;
+};
+
+void Answered(const std::optional<std::string>& why) {
+  if (why) throw SaveError(*why);
+}
+
+PlyOptions PlyOptionsOf(const CliOptions& options) {
+  PlyOptions ply;
+  ply.reliefScale = options.reliefScale;
+  if (options.focal && options.baseline) ply.camera = PlyCamera{*options.focal, *options.baseline};
+  return ply;
+}
+
 // Throws SaveError naming the file.
-void Write(WorkingState& state, const Output& out, int width, ExportHooks& hooks,
-           const std::vector<float>& offsetX) {
+void Write(WorkingState& state, const Output& out, int width, ExportHooks& hooks, const Written& with) {
+  const std::vector<float>& offsetX = with.offsetX;
   switch (out.kind) {
     case OutputKind::Bmp:
       return WriteBmpFile(state, out.mode, width, out.file, hooks);
@@ -150,15 +197,50 @@ void Write(WorkingState& state, const Output& out, int width, ExportHooks& hooks
       return;
     case OutputKind::DisparityPfm:
       return WritePfmFile(out.file, state.FrameWidth, state.FrameHeight, offsetX);
+    case OutputKind::DepthView:
+      return Answered(PngWriter(out.file).WritePicturePng(
+          DepthViewPicture(state, with.range, with.options.colormap), out.file));
+    case OutputKind::Rgbd:
+      return Answered(PngWriter(out.file).WritePicturePng(
+          SideBySide(RightFramePicture(state), GreyDepthPicture(state, with.range)), out.file));
+    case OutputKind::Photo3dPicture:
+      return Answered(PngWriter(out.file).WritePictureJpeg(RightFramePicture(state), out.file));
+    case OutputKind::Photo3dDepth:
+      return Answered(PngWriter(out.file).WritePictureJpeg(GreyDepthPicture(state, with.range), out.file));
+    case OutputKind::GDepth:
+      return Answered(PngWriter(out.file).WriteGDepthJpeg(
+          RightFramePicture(state), RangeInverseDepth(state, with.range), with.gdepth, out.file));
+    case OutputKind::Ply: {
+      const PlyOptions ply = PlyOptionsOf(with.options);
+      const PlyCount count = WritePlyFile(out.file, state, with.range, ply, ply.camera ? &offsetX : nullptr);
+      if (count.skipped > 0)
+        with.notice("в облако точек «" + out.file + "» не вошли " + std::to_string(count.skipped) +
+                    " точек с глубиной: их смещение по X не больше 0, расстояния до них не найти");
+      return;
+    }
   }
 }
 
+// The distances GDepth names, from the offsets' X, which is the disparity:
+// in the baseline's unit with a camera, else in units of the near distance.
+GDepthRange GDepthValues(const CliOptions& options, const SearchPlan& plan) {
+  if (!options.gdepthFile) return {};
+  const double camera = options.focal && options.baseline ? *options.focal * *options.baseline : 0;
+  const auto values = GDepthDistances(plan.area.farOffset.x, plan.area.nearOffset.x, camera);
+  if (!values)
+    throw CliError(kBadArguments,
+                   "--gdepth: расстояния видны только при 0 < X дальнего смещения < X ближнего, "
+                   "а дальнее " +
+                       OffsetText(plan.area.farOffset) + ", ближнее " + OffsetText(plan.area.nearOffset));
+  return *values;
+}
+
 void WriteOutputs(WorkingState& state, const std::vector<Output>& outputs, int width, int maxDepth,
-                  const std::vector<float>& offsetX) {
+                  const Written& with) {
   FixedMaxDepth hooks(maxDepth);
   for (const Output& out : outputs) {
     try {
-      Write(state, out, width, hooks, offsetX);
+      Write(state, out, width, hooks, with);
     } catch (const SaveError& e) {
       throw CliError(kOutputFailed, e.what());
     }
@@ -181,12 +263,14 @@ SearchSummary RunPair(WorkingState& state, const CliOptions& options, bool showP
   if (estimate) notice(FoundNotice(*estimate, plan.length));
   const std::vector<Output> outputs = RequestedOutputs(options);
   const int width = options.width.value_or(state.FrameWidth);
+  const GDepthRange gdepth = GDepthValues(options, plan);
   CheckOutputs(state, outputs, width);
   std::vector<float> offsetX;
   SearchSummary summary =
-      Search(state, plan, chosen, showProgress, WantsOffsets(outputs) ? &offsetX : nullptr);
+      Search(state, plan, chosen, showProgress, WantsOffsets(outputs, options) ? &offsetX : nullptr);
   summary.clipped = estimate && estimate->clipped;
-  WriteOutputs(state, outputs, width, options.maxDepth.value_or(plan.length), offsetX);
+  const Written with{options, gdepth, SearchedDepths(state, plan.length, chosen.radius), offsetX, notice};
+  WriteOutputs(state, outputs, width, options.maxDepth.value_or(plan.length), with);
   return summary;
 }
 

@@ -4,6 +4,8 @@
 
 #include "photo/photo_depth_png.h"
 #include "photo/photo_file.h"
+#include "photo/photo_gdepth.h"
+#include "photo/photo_outputs.h"
 #include "photo/photo_support.h"
 #include "state/errors.h"
 
@@ -17,6 +19,30 @@ class Decoders final : public PhotoSupport {
                                              const std::string& path) const override {
     try {
       zorn::WriteDepthPng16(state, path);
+      return std::nullopt;
+    } catch (const SaveError& e) {
+      return e.what();
+    }
+  }
+  std::optional<std::string> WritePicturePng(const RgbPicture& picture,
+                                             const std::string& path) const override {
+    return Answer([&] { zorn::WritePicturePng(picture, path); });
+  }
+  std::optional<std::string> WritePictureJpeg(const RgbPicture& picture,
+                                              const std::string& path) const override {
+    return Answer([&] { zorn::WritePictureJpeg(picture, path); });
+  }
+  std::optional<std::string> WriteGDepthJpeg(const RgbPicture& picture, const RgbPicture& depth,
+                                             const GDepthRange& values,
+                                             const std::string& path) const override {
+    return Answer([&] { zorn::WriteGDepthJpeg(picture, depth, values, path); });
+  }
+
+ private:
+  template <typename Write>
+  static std::optional<std::string> Answer(const Write& write) {
+    try {
+      write();
       return std::nullopt;
     } catch (const SaveError& e) {
       return e.what();

@@ -9,6 +9,7 @@
 
 #include "files/picture_file.h"
 #include "state/working_state.h"
+#include "view/depth_view.h"
 
 namespace zorn {
 
@@ -19,6 +20,14 @@ class PhotoSupport {
   // WriteDepthPng16: nothing when the file is written, else the reason
   // naming the file.  No exception crosses into the program.
   virtual std::optional<std::string> WriteDepthPng16(const WorkingState& state,
+                                                     const std::string& path) const = 0;
+  // The 8-bit pictures (photo/photo_outputs.h), answered the same way.
+  virtual std::optional<std::string> WritePicturePng(const RgbPicture& picture,
+                                                     const std::string& path) const = 0;
+  virtual std::optional<std::string> WritePictureJpeg(const RgbPicture& picture,
+                                                      const std::string& path) const = 0;
+  virtual std::optional<std::string> WriteGDepthJpeg(const RgbPicture& picture, const RgbPicture& depth,
+                                                     const GDepthRange& values,
                                                      const std::string& path) const = 0;
 
  protected:

@@ -65,4 +65,27 @@ def write_3dbmp(
     bgr: bool = False,
 ) -> None: ...
 def write_depth_png16(path: _Path, depth: npt.NDArray[np.integer]) -> None: ...
+def write_depth_view(
+    path: _Path,
+    depth: npt.NDArray[np.integer],
+    length: int,
+    colormap: Literal["grey", "turbo", "viridis"] = "grey",
+    radius: Optional[int] = None,
+) -> None: ...
+def write_rgbd(
+    path: _Path,
+    right: _Picture,
+    depth: npt.NDArray[np.integer],
+    length: int,
+    radius: Optional[int] = None,
+    bgr: bool = False,
+) -> None: ...
+def write_ply(
+    path: _Path,
+    right: _Picture,
+    depth: npt.NDArray[np.integer],
+    relief_scale: float = 1.0,
+    radius: Optional[int] = None,
+    bgr: bool = False,
+) -> None: ...
 def release_memory() -> None: ...

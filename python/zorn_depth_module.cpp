@@ -19,15 +19,18 @@
 
 #include "files/bmp_export.h"
 #include "files/pair_files.h"
+#include "files/ply_file.h"
 #include "offsets/estimate_offsets.h"
 #include "photo/photo_depth_png.h"
 #include "photo/photo_file.h"
+#include "photo/photo_outputs.h"
 #include "python/array_frames.h"
 #include "refine/search_depths.h"
 #include "search/depth_search.h"
 #include "search/search_threads.h"
 #include "state/errors.h"
 #include "state/sizes.h"
+#include "view/depth_view.h"
 
 namespace py = pybind11;
 
@@ -413,6 +416,63 @@ void WriteDepthPng16Py(const py::object& path, const py::handle& depth) {
   if (failure) RaiseOsError(*failure);
 }
 
+// The viewing files: the map (and the right frame) put into a working state,
+// the depths spread over `length`, the rows a search of `radius` never
+// writes without depth (every row has one when no radius is given).
+template <typename Write>
+void WriteViewing(const py::object& path, const Written& w, int length, const std::optional<int>& radius,
+                  const Write& write) {
+  const std::string file = PathBytes(path);
+  if (length < 0) Refuse("length: ожидается число не меньше 0, а задано " + std::to_string(length));
+  if (radius && (*radius < kMinRadius || *radius > kMaxRadius))
+    Refuse("radius: значение " + std::to_string(*radius) + " вне допустимых пределов " +
+           std::to_string(kMinRadius) + ".." + std::to_string(kMaxRadius));
+  std::optional<std::string> failure;
+  {
+    py::gil_scoped_release unlocked;
+    Lease state;
+    const int h = static_cast<int>(w.depths.shape(0)), dw = static_cast<int>(w.depths.shape(1));
+    TakeRight(*state, w.rightView ? &*w.rightView : nullptr, dw, h);
+    PutDepths(*state, w.depths.data());
+    const DepthRange range = radius ? SearchedDepths(*state, length, *radius) : DepthRange{length, 0, h - 1};
+    try {
+      write(*state, range, file);
+    } catch (const SaveError& e) {
+      failure = e.what();
+    }
+  }
+  if (failure) RaiseOsError(*failure);
+}
+
+void WriteDepthViewPy(const py::object& path, const py::handle& depth, int length,
+                      const std::string& colormap, const std::optional<int>& radius) {
+  const auto map = ColormapNamed(colormap);
+  if (!map) Refuse("colormap: неизвестная шкала «" + colormap + "», есть grey, turbo и viridis");
+  WriteViewing(path, ForWriting(depth, nullptr, false), length, radius,
+               [&](const WorkingState& state, const DepthRange& range, const std::string& file) {
+                 WritePicturePng(DepthViewPicture(state, range, *map), file);
+               });
+}
+
+void WriteRgbdPy(const py::object& path, const py::handle& right, const py::handle& depth, int length,
+                 const std::optional<int>& radius, bool bgr) {
+  WriteViewing(path, ForWriting(depth, &right, bgr), length, radius,
+               [&](const WorkingState& state, const DepthRange& range, const std::string& file) {
+                 WritePicturePng(SideBySide(RightFramePicture(state), GreyDepthPicture(state, range)), file);
+               });
+}
+
+void WritePlyPy(const py::object& path, const py::handle& right, const py::handle& depth, double reliefScale,
+                const std::optional<int>& radius, bool bgr) {
+  if (!(reliefScale > 0) || !std::isfinite(reliefScale)) Refuse("relief_scale: ожидается число больше 0");
+  WriteViewing(path, ForWriting(depth, &right, bgr), 0, radius,
+               [&](const WorkingState& state, const DepthRange& range, const std::string& file) {
+                 PlyOptions options;
+                 options.reliefScale = reliefScale;
+                 WritePlyFile(file, state, range, options, nullptr);
+               });
+}
+
 // Reading pairs and finding their offsets.
 void DefineLoading(py::module_& m) {
   using namespace pybind11::literals;
@@ -505,7 +565,7 @@ radius, engine or threads, and arrays of the wrong type, shape or size.)");
       "bench/python_bench.py.");
 }
 
-// The files zorn-cli writes, and the memory kept between calls.
+// The files zorn-cli writes.
 void DefineWriters(py::module_& m) {
   using namespace pybind11::literals;
   m.def("write_depth_map", &WriteDepthMap, "path"_a, "depth"_a, "width"_a = py::none(),
@@ -533,6 +593,35 @@ to the largest depth of the map.)");
 Write the depth map as zorn-cli's --depth-png16 writes it: a 16-bit
 greyscale PNG of the map's size, each pixel the raw depth clamped to
 0..65535, top row first.  Atomic, like every writer.)");
+}
+
+// The files other tools read, and the memory kept between calls.
+void DefineViewingWriters(py::module_& m) {
+  using namespace pybind11::literals;
+  m.def("write_depth_view", &WriteDepthViewPy, "path"_a, "depth"_a, "length"_a, "colormap"_a = "grey",
+        "radius"_a = py::none(),
+        R"(write_depth_view(path, depth, length, colormap="grey", radius=None) -> None
+
+Write the depth map for viewing, as zorn-cli's --depth-view writes it: an
+8-bit RGB PNG, depths 0..length (the search length) spread over the whole
+scale, near bright, through colormap grey, turbo or viridis.  With radius,
+the rows a search of that radius never writes are painted as having no
+depth (magenta in grey, black in the colour maps).)");
+
+  m.def("write_rgbd", &WriteRgbdPy, "path"_a, "right"_a, "depth"_a, "length"_a, "radius"_a = py::none(),
+        "bgr"_a = false,
+        R"(write_rgbd(path, right, depth, length, radius=None, bgr=False) -> None
+
+Write the right frame and the grey depth side by side, as zorn-cli's
+--rgbd writes it (no depth black).)");
+
+  m.def("write_ply", &WritePlyPy, "path"_a, "right"_a, "depth"_a, "relief_scale"_a = 1.0,
+        "radius"_a = py::none(), "bgr"_a = false,
+        R"(write_ply(path, right, depth, relief_scale=1.0, radius=None, bgr=False) -> None
+
+Write the relief point cloud as zorn-cli's --ply writes it without a
+camera: binary little-endian PLY, x and y in pixels (y up), z = depth x
+relief_scale, coloured by the right frame.)");
 
   m.def(
       "release_memory", [] { Pool().Clear(); },
@@ -574,4 +663,5 @@ OSError for files that cannot be read or written.)";
   DefineLoading(m);
   DefineSearches(m);
   DefineWriters(m);
+  DefineViewingWriters(m);
 }

@@ -12,7 +12,7 @@ PACKAGES=(cmake g++ ninja-build pkg-config python3
   xvfb xdotool imagemagick x11-utils
   clang-14 libclang-rt-14-dev clang-format-14 clang-tidy-14
   slurm-wlm munge time
-  dpkg-dev file help2man lintian appstream desktop-file-utils)
+  dpkg-dev file help2man lintian appstream desktop-file-utils libimage-exiftool-perl)
 
 install_missing() {
   local missing=()

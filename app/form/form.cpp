@@ -16,6 +16,7 @@
 #include "app/controls/control.h"
 #include "app/controls/cspin_edit.h"
 #include "app/controls/stretch_image.h"
+#include "state/errors.h"
 
 TForm1* Form1 = nullptr;
 
@@ -80,10 +81,10 @@ void TForm1::ResetCrosshair(QLabel* crosshair, QLineEdit* aimX, QLineEdit* aimY)
 
 namespace {
 
-std::array<QWidget*, 20> ActionControls(const TForm1& f) {
+std::array<QWidget*, 21> ActionControls(const TForm1& f) {
   return {f.Button1,   f.Button2,   f.Button7,     f.CSpinEdit9,  f.CSpinEdit10, f.Button8,    f.Button9,
           f.Button20,  f.CheckBox1, f.CSpinEdit11, f.CSpinEdit12, f.Button10,    f.CSpinEdit2, f.Button17,
-          f.CheckBox2, f.Button18,  f.Button19,    f.Button14,    f.CSpinEdit6,  f.Button13};
+          f.CheckBox2, f.Button18,  f.Button19,    f.Button14,    f.CSpinEdit6,  f.Button13,   f.Button21};
 }
 
 }  // namespace
@@ -115,7 +116,29 @@ QImage TForm1::DepthImage() const {
                 DepthBitmap->Width() * 4, QImage::Format_RGB32);
 }
 
-void TForm1::ShowDepthPicture() { Image5->DrawAtOrigin(DepthImage()); }
+// The defined grey picture unless «Цветная карта» asks for the colour map;
+// the grey pixels stay as they are either way.
+void TForm1::ShowDepthPicture() {
+  if (!CheckBox3->isChecked()) return Image5->DrawAtOrigin(DepthImage());
+  zorn::RgbPicture colour;
+  try {
+    colour = DepthViewPicture(zorn::Colormap::Turbo);
+  } catch (const zorn::ConvertError&) {
+    colour = DepthViewPicture(zorn::Colormap::Turbo, 0);
+  }
+  const QImage image(colour.rgb.data(), colour.width, colour.height, colour.width * 3, QImage::Format_RGB888);
+  Image5->DrawAtOrigin(image.copy());
+}
+
+zorn::RgbPicture TForm1::DepthViewPicture(zorn::Colormap map) const {
+  return DepthViewPicture(map, zorn::StrToInt(Edit15->text()));
+}
+
+zorn::RgbPicture TForm1::DepthViewPicture(zorn::Colormap map, int length) const {
+  const zorn::DepthRange range = SearchedRadius ? zorn::SearchedDepths(*this, length, *SearchedRadius)
+                                                : zorn::DepthRange{length, 0, FrameHeight - 1};
+  return zorn::DepthViewPicture(*this, range, map);
+}
 
 void TForm1::RunGuarded(const std::function<void()>& body) noexcept {
   try {

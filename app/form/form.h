@@ -18,8 +18,10 @@
 #include "photo/photo_file.h"
 #include "search/depth_search.h"
 #include "state/working_state.h"
+#include "view/depth_view.h"
 
 class QCheckBox;
+class QMenu;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -141,6 +143,11 @@ class TForm1 : public QWidget, public zorn::WorkingState {
   TCSpinEdit* CSpinEdit6;
   QPushButton* Button14;
   QPushButton* Button13;
+  // Opt-in views for people: the depth picture through the colour map, and
+  // the depth map saved as a PNG for viewing.
+  QCheckBox* CheckBox3;
+  QPushButton* Button21;
+  QMenu* ViewingMenu;
   TCGauge* CGauge2;
   ScrollBox* ScrollBox3;
   StretchImage* Image5;
@@ -176,6 +183,12 @@ class TForm1 : public QWidget, public zorn::WorkingState {
   // at (0, 0) onto Image5's picture.
   QImage DepthImage() const;
   void ShowDepthPicture();
+  // The radius of the search that made the depth map, which leaves rows
+  // without depth; nothing when the map was loaded, every row of which holds one.
+  std::optional<int> SearchedRadius;
+  // The depth map through `map`, spread over Edit15's length (may throw ConvertError).
+  zorn::RgbPicture DepthViewPicture(zorn::Colormap map) const;
+  zorn::RgbPicture DepthViewPicture(zorn::Colormap map, int length) const;
 
   zorn::UiSeam& Seam() { return seam_; }
 
@@ -243,6 +256,13 @@ class TForm1 : public QWidget, public zorn::WorkingState {
   void Button13Click();
   void Button14Click();
   void SaveBmp(zorn::ExportMode mode);
+  void CheckBox3Click();
+  // «Для просмотра» and its menu: the depth map as a PNG for viewing, and
+  // the files other programs read, each through the save dialog.
+  enum class ViewingFile { DepthView, Rgbd, Photo3d, Ply, GDepth };
+  void Button21Click();
+  void SaveViewingClick(ViewingFile kind);
+  void SaveViewing(ViewingFile kind, const QString& path);
   void Button18Click();
   void Button19Click();
 

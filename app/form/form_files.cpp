@@ -1,5 +1,6 @@
 // Saving the depth map or the right frame with its depth, and loading them back.
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -13,8 +14,11 @@
 #include "files/bmp_export.h"
 #include "files/bmp_reader.h"
 #include "files/depth_load.h"
+#include "files/ply_file.h"
 #include "frames/frame_store.h"
 #include "frames/view_math.h"
+#include "photo/photo_gdepth.h"
+#include "photo/photo_outputs.h"
 #include "state/errors.h"
 
 namespace {
@@ -99,6 +103,65 @@ void TForm1::SaveBmp(zorn::ExportMode mode) {
   CGauge2->SetProgress(0);
 }
 
+void TForm1::CheckBox3Click() { ShowDepthPicture(); }
+
+void TForm1::Button21Click() { SaveViewingClick(ViewingFile::DepthView); }
+
+void TForm1::SaveViewingClick(ViewingFile kind) {
+  if (!SaveDialog1->Execute()) return;
+  LongOperation operation(*this);
+  const QString path = SaveDialog1->FileName;
+  try {
+    SaveViewing(kind, path);
+  } catch (const zorn::SaveError& e) {
+    ShowSaveRefusal(QString::fromUtf8(e.what()) + QStringLiteral("."));
+  } catch (const zorn::ConvertError& e) {
+    ShowSaveRefusal(QStringLiteral("Файл «%1» не сохранён: в поле «Максимальная глубина» %2.")
+                        .arg(path, QString::fromUtf8(e.what())));
+  }
+}
+
+// The same writers as zorn-cli's options: the depth spread over Edit15's
+// length, the PNG for viewing in the colours of the picture shown (grey, or
+// turbo while «Цветная карта» is ticked), the point cloud a relief of one
+// pixel per depth step (the window knows no camera).
+void TForm1::SaveViewing(ViewingFile kind, const QString& path) {
+  const std::string file = path.toStdString();
+  const int length = zorn::StrToInt(Edit15->text());
+  const zorn::DepthRange range = SearchedRadius ? zorn::SearchedDepths(*this, length, *SearchedRadius)
+                                                : zorn::DepthRange{length, 0, FrameHeight - 1};
+  switch (kind) {
+    case ViewingFile::DepthView:
+      return zorn::WritePicturePng(
+          zorn::DepthViewPicture(*this, range,
+                                 CheckBox3->isChecked() ? zorn::Colormap::Turbo : zorn::Colormap::Grey),
+          file);
+    case ViewingFile::Rgbd:
+      return zorn::WritePicturePng(
+          zorn::SideBySide(zorn::RightFramePicture(*this), zorn::GreyDepthPicture(*this, range)), file);
+    case ViewingFile::Photo3d: {
+      // The name chosen for the picture; its depth beside it as NAME_depth.jpg.
+      const std::string base =
+          path.endsWith(QStringLiteral(".jpg"), Qt::CaseInsensitive) ? file.substr(0, file.size() - 4) : file;
+      zorn::WritePictureJpeg(zorn::RightFramePicture(*this), base + ".jpg");
+      return zorn::WritePictureJpeg(zorn::GreyDepthPicture(*this, range), base + "_depth.jpg");
+    }
+    case ViewingFile::Ply:
+      zorn::WritePlyFile(file, *this, range, {}, nullptr);
+      return;
+    case ViewingFile::GDepth: {
+      const auto values = zorn::GDepthDistances(FarX, NearX);
+      if (!values)
+        throw zorn::SaveError(
+            "Файл «" + file +
+            "» не сохранён: расстояния видны только при 0 < X дальнего смещения < X ближнего, а заданы " +
+            std::to_string(FarX) + " и " + std::to_string(NearX));
+      return zorn::WriteGDepthJpeg(zorn::RightFramePicture(*this), zorn::RangeInverseDepth(*this, range),
+                                   *values, file);
+    }
+  }
+}
+
 void TForm1::ShowSaveRefusal(const QString& text) {
   Seam().ShowMessage(this, QStringLiteral("Файл не сохранён"), text, zorn::MessageIcon::Warning);
 }
@@ -115,7 +178,10 @@ void TForm1::Button18Click() {
   if (status == zorn::BmpReader::Status::Ok) {
     DepthLoadGlue glue(*this);
     loaded = zorn::TakePictureWithDepth(*this, reader, brightness, glue);
-    if (loaded == zorn::DepthLoad::PictureAndDepth) ShowDepthPicture();
+    if (loaded == zorn::DepthLoad::PictureAndDepth) {
+      SearchedRadius.reset();
+      ShowDepthPicture();
+    }
     CGauge2->SetProgress(0);
   }
   ShowFrameSize(Label18);
@@ -145,6 +211,7 @@ void TForm1::Button19Click() {
   if (status == zorn::BmpReader::Status::Ok) {
     DepthLoadGlue glue(*this);
     zorn::TakeDepthMap(*this, reader, brightness, glue);
+    SearchedRadius.reset();
     ShowDepthPicture();
   }
   CGauge2->SetProgress(0);

@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -318,6 +319,10 @@ void TForm1::BuildDepthTab() {
   tight.setLetterSpacing(QFont::PercentageSpacing, 92);
   Button18->setFont(tight);
   Button19 = MakeButton(tab, QRect(112, 24, 137, 25), QStringLiteral("Загрузить карту глубины"));
+  CheckBox3 =
+      MakeCheckBox(tab, QRect(8, 52, 233, 17), QStringLiteral("Цветная карта"),
+                   QStringLiteral("Показать карту глубины в цвете (шкала turbo): от синего (дальше) до "
+                                  "красного (ближе); точки без глубины чёрные"));
   Label16 = MakeLabel(tab, QPoint(40, 72), QStringLiteral("Яркость"));
   ScrollBar1 = MakeScrollBar(tab, QRect(8, 88, 105, 17), 0, 100, 100);
   Label21 = MakeLabel(tab, QPoint(168, 72), QStringLiteral("Контраст"));
@@ -359,6 +364,12 @@ void TForm1::BuildSaving() {
   CSpinEdit6 = MakeSpinEdit(box, QRect(136, 24, 73, 22), 640);
   Button14 = MakeButton(box, QRect(112, 64, 97, 25), QStringLiteral("Сохранить 3Dbmp"));
   Button13 = MakeButton(box, QRect(72, 104, 137, 25), QStringLiteral("Сохранить карту глубины"));
+  // The full caption does not fit the box's free corner; the hint gives it.
+  Button21 = MakeButton(box, QRect(8, 64, 97, 25), QStringLiteral("Для просмотра"),
+                        QStringLiteral("Сохранить для просмотра или для других программ: PNG, JPEG, "
+                                       "облако точек"));
+  ViewingMenu = new QMenu(Button21);
+  Button21->setMenu(ViewingMenu);
 }
 
 void TForm1::BuildHiddenParts() {

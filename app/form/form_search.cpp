@@ -129,6 +129,7 @@ void TForm1::Button17Click() {
                      [this](int y, const std::function<void()>& publish) {
                        PumpProgress(CGauge1, y, kPumpIntervalMs, publish);
                      });
+  SearchedRadius = plan.radius;
   ShowDepthPicture();
   CGauge1->SetProgress(0);
   GroupBox3->setTitle(QStringLiteral("Инструменты со всем экраном"));

@@ -263,3 +263,39 @@ TEST(Manifest, AnUnreadableFileIsABadManifest) {
 
 }  // namespace
 }  // namespace zorn::cli
+
+namespace zorn::cli {
+namespace {
+
+TEST(Manifest, ViewingFilesAreOutputsOfTheirLine) {
+  const auto lines = ParseManifest(
+      "left\tright\tfar\tnear\tdepth-view\trgbd\tphoto3d\tply\n"
+      "l\tr\t0,0\t5,0\tv.png\td.png\tp\tc.ply\n"
+      "l\tr\t0,0\t5,0\t\t\t/abs/q\t\n",
+      "base", Batch());
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].pair.depthViewFile, "base/v.png");
+  EXPECT_EQ(lines[0].pair.rgbdFile, "base/d.png");
+  EXPECT_EQ(lines[0].pair.photo3dBase, "base/p");
+  EXPECT_EQ(lines[0].pair.plyFile, "base/c.ply");
+  EXPECT_EQ(lines[0].Outputs(), (std::vector<std::string>{"base/v.png", "base/d.png", "base/c.ply",
+                                                          "base/p.jpg", "base/p_depth.jpg"}));
+  EXPECT_FALSE(lines[1].pair.depthViewFile || lines[1].pair.rgbdFile || lines[1].pair.plyFile);
+  EXPECT_EQ(lines[1].Outputs(), (std::vector<std::string>{"/abs/q.jpg", "/abs/q_depth.jpg"}));
+}
+
+TEST(Manifest, TwoLinesWritingOneViewingFileAreRefused) {
+  for (const char* column : {"depth-view", "rgbd", "photo3d", "ply"}) {
+    const std::string text =
+        std::string("left\tright\tfar\tnear\t") + column + "\nl\tr\t0,0\t5,0\tsame\nl2\tr2\t0,0\t5,0\tsame\n";
+    try {
+      ParseManifest(text, "", Batch());
+      ADD_FAILURE() << column << ": accepted";
+    } catch (const CliError& e) {
+      EXPECT_NE(std::string(e.what()).find(std::string("столбец ") + column), std::string::npos) << e.what();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zorn::cli

@@ -237,3 +237,60 @@ TEST(Summary, SaysWhenTheOffsetsWereFoundAndWhichSearchRan) {
 
 }  // namespace
 }  // namespace zorn::cli
+
+namespace zorn::cli {
+namespace {
+
+TEST(CommandLine, ViewingOutputsReachTheirFields) {
+  const CliOptions plain = ParseOk({"--far", "0,0", "--near", "5,0", "l", "r"});
+  EXPECT_FALSE(plain.depthViewFile || plain.rgbdFile || plain.photo3dBase || plain.plyFile || plain.focal ||
+               plain.baseline);
+  EXPECT_EQ(plain.colormap, Colormap::Grey);
+  EXPECT_EQ(plain.reliefScale, 1.0);
+
+  const CliOptions o = ParseOk({"--far",     "0,0",        "--near",  "5,0",        "--depth-view",
+                                "v.png",     "--colormap", "viridis", "--rgbd",     "d.png",
+                                "--photo3d", "base",       "--ply",   "c.ply",      "--relief-scale",
+                                "0.25",      "--focal",    "1200.5",  "--baseline", "6e-2",
+                                "l",         "r"});
+  EXPECT_EQ(o.depthViewFile, "v.png");
+  EXPECT_EQ(o.colormap, Colormap::Viridis);
+  EXPECT_EQ(o.rgbdFile, "d.png");
+  EXPECT_EQ(o.photo3dBase, "base");
+  EXPECT_EQ(Photo3dPicture(*o.photo3dBase), "base.jpg");
+  EXPECT_EQ(Photo3dDepth(*o.photo3dBase), "base_depth.jpg");
+  EXPECT_EQ(o.plyFile, "c.ply");
+  EXPECT_EQ(o.reliefScale, 0.25);
+  EXPECT_EQ(o.focal, 1200.5);
+  EXPECT_EQ(o.baseline, 0.06);
+}
+
+TEST(CommandLine, ViewingOutputsRefusals) {
+  const std::pair<QStringList, const char*> bad[] = {
+      {{"--colormap", "jet"}, "--colormap: неизвестная шкала «jet», есть grey, turbo и viridis"},
+      {{"--focal", "100"}, "--focal действует только вместе с --baseline"},
+      {{"--baseline", "2"}, "--baseline действует только вместе с --focal"},
+      {{"--focal", "0", "--baseline", "2"}, "--focal: ожидается число больше 0, а задано «0»"},
+      {{"--focal", "10", "--baseline", "-2"}, "--baseline: ожидается число больше 0"},
+      {{"--relief-scale", "nan"}, "--relief-scale: ожидается число больше 0"},
+      {{"--relief-scale", "inf"}, "--relief-scale: ожидается число больше 0"},
+      {{"--relief-scale", "2x"}, "--relief-scale: ожидается число больше 0, а задано «2x»"},
+      {{"--relief-scale", ""}, "--relief-scale: ожидается число больше 0"},
+  };
+  for (const auto& [extra, message] : bad) {
+    QStringList arguments{"--far", "0,0", "--near", "5,0", "l", "r"};
+    arguments.append(extra);
+    const ParsedCommand parsed = Parse(arguments);
+    ASSERT_TRUE(std::holds_alternative<BadArguments>(parsed)) << arguments.join(' ').toStdString();
+    EXPECT_NE(std::get<BadArguments>(parsed).message.find(message), std::string::npos)
+        << std::get<BadArguments>(parsed).message;
+  }
+  for (const char* output : {"--depth-view", "--rgbd", "--photo3d", "--ply"}) {
+    const ParsedCommand parsed = Parse({"--batch", "m", output, "x"});
+    ASSERT_TRUE(std::holds_alternative<BadArguments>(parsed)) << output;
+    EXPECT_NE(std::get<BadArguments>(parsed).message.find("в пакетном режиме"), std::string::npos) << output;
+  }
+}
+
+}  // namespace
+}  // namespace zorn::cli

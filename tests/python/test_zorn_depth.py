@@ -291,3 +291,43 @@ def test_writer_refusals(tmp_path, write, error, words):
     with pytest.raises(error, match=words):
         write(tmp_path, np.zeros(GOOD[0].shape[:2], np.int32))
     assert not (tmp_path / "d.bmp").exists()
+
+
+# ---- Files for viewing and other programs ------------------------------------
+
+
+@pytest.mark.parametrize("colormap", ["grey", "turbo", "viridis"])
+def test_viewing_files_equal_the_command_line(cli, tmp_path, colormap):
+    files, far, near = sample_pair(tmp_path)
+    command = [str(cli), "-q", "--far", "%d,%d" % far, "--near", "%d,%d" % near, "--radius", "3"]
+    command += ["--depth-view", str(tmp_path / "cli-view.png"), "--colormap", colormap]
+    command += ["--rgbd", str(tmp_path / "cli-rgbd.png"), "--ply", str(tmp_path / "cli.ply")]
+    command += ["--relief-scale", "0.5", *map(str, files)]
+    done = subprocess.run(command, capture_output=True, text=True)
+    assert done.returncode == 0, done.stderr
+    left, right, _ = zorn_depth.load_pair(*files)
+    depth = zorn_depth.search(left, right, far, near, radius=3)
+    length = 14  # the distance of the near offset from the far one
+    zorn_depth.write_depth_view(tmp_path / "py-view.png", depth, length, colormap=colormap, radius=3)
+    zorn_depth.write_rgbd(tmp_path / "py-rgbd.png", right, depth, length, radius=3)
+    zorn_depth.write_ply(tmp_path / "py.ply", right, depth, relief_scale=0.5, radius=3)
+    for ours, theirs in [("py-view.png", "cli-view.png"), ("py-rgbd.png", "cli-rgbd.png"), ("py.ply", "cli.ply")]:
+        assert (tmp_path / ours).read_bytes() == (tmp_path / theirs).read_bytes(), ours
+
+
+@pytest.mark.parametrize(
+    "write, error, words",
+    [
+        (lambda p, d: zorn_depth.write_depth_view(p / "v.png", d, 9, colormap="jet"), ValueError, "colormap"),
+        (lambda p, d: zorn_depth.write_depth_view(p / "v.png", d, -1), ValueError, "length"),
+        (lambda p, d: zorn_depth.write_depth_view(p / "v.png", d, 9, radius=99), ValueError, "radius"),
+        (lambda p, d: zorn_depth.write_depth_view(p / "no" / "v.png", d, 9), OSError, "Не удалось сохранить"),
+        (lambda p, d: zorn_depth.write_ply(p / "c.ply", GOOD[1], d, relief_scale=0), ValueError, "relief_scale"),
+        (lambda p, d: zorn_depth.write_rgbd(p / "r.png", GOOD[1][:5], d, 9), ValueError, "не совпадает"),
+    ],
+)
+def test_viewing_writers_refuse(tmp_path, write, error, words):
+    depth = np.zeros(GOOD[1].shape[:2], dtype=np.int32)
+    with pytest.raises(error, match=words):
+        write(tmp_path, depth)
+    assert not any(tmp_path.iterdir())
