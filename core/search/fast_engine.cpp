@@ -10,6 +10,7 @@
 #include <chrono>
 #include <climits>
 #include <cstddef>
+#include <new>
 #include <stdexcept>
 
 #include "search/fast_kernel.h"
@@ -228,15 +229,22 @@ void FastRowSearch::ComputeBlock(int firstRow, BlockChoices& block) {
   const int lastRightRow = std::min(input_.height - 1, endRow - 1 + input_.radius);
   input_.firstLeftRow = std::max(0, input_.firstRightRow + lowestY_);
   const int lastLeftRow = std::min(input_.height - 1, lastRightRow + highestY_);
-  arena_.execute([&] {
-    CopyPlanes(lastRightRow, lastLeftRow);
-    tbb::parallel_for(
-        tbb::blocked_range<int>(0, parts_, 1),
-        [this, &block](const tbb::blocked_range<int>& parts) {
-          for (int part = parts.begin(); part < parts.end(); ++part) SweepPart(part, block);
-        },
-        tbb::simple_partitioner());
-  });
+  try {
+    arena_.execute([&] {
+      CopyPlanes(lastRightRow, lastLeftRow);
+      tbb::parallel_for(
+          tbb::blocked_range<int>(0, parts_, 1),
+          [this, &block](const tbb::blocked_range<int>& parts) {
+            for (int part = parts.begin(); part < parts.end(); ++part) SweepPart(part, block);
+          },
+          tbb::simple_partitioner());
+    });
+  } catch (const std::runtime_error&) {
+    // oneTBB says so when it cannot start a worker thread, and under a
+    // memory limit that is where the memory runs out: the callers tell the
+    // user so for std::bad_alloc, instead of ending on an unknown error.
+    throw std::bad_alloc();
+  }
   heldRow_ = endRow - 1;
   block.firstRow = firstRow;
   block.endRow = endRow;
