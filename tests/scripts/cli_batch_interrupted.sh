@@ -48,7 +48,7 @@ with open(manifest, "w", encoding="utf-8") as out:
         left = texture[y0 - dy:y0 - dy + h, x0 - dx:x0 - dx + w]
         bmp(f"{folder}/левый {i}.bmp", left)
         bmp(f"{folder}/правый {i}.bmp", right)
-        out.write(f"../frames/левый {i}.bmp\t../frames/правый {i}.bmp\t0,-3\t{dx + 40},3\t{2 + i % 3}\t"
+        out.write(f"../frames/левый {i}.bmp\t../frames/правый {i}.bmp\t0,-3\t{dx + 60},3\t{2 + i % 3}\t"
                   f"глубина {i}.bmp\tкартинка {i}.3d\n")
 EOF
 outputs=$((2 * pairs))
