@@ -24,11 +24,15 @@ fail() {
 pairs=60
 # Crops of one random texture, each pair displaced by its own offset; wide
 # enough areas that a pair takes a noticeable while, so kills land mid-batch.
+# Under a sanitizer every pair takes some twenty times longer: narrower areas.
+reach=60 rise=3
+ldd "$cli" | grep -q -e libasan -e libtsan && reach=12 rise=1
 mkdir "$work/frames"
-/usr/bin/python3 - "$work/frames" "$work/pairs.tsv" "$pairs" <<'EOF'
+/usr/bin/python3 - "$work/frames" "$work/pairs.tsv" "$pairs" "$reach" "$rise" <<'EOF'
 import struct, sys
 import numpy as np
 folder, manifest, count = sys.argv[1], sys.argv[2], int(sys.argv[3])
+reach, rise = int(sys.argv[4]), int(sys.argv[5])
 rng = np.random.default_rng(60)
 texture = rng.integers(0, 256, size=(400, 520, 3), dtype=np.uint8)
 w, h = 256, 192
@@ -48,7 +52,7 @@ with open(manifest, "w", encoding="utf-8") as out:
         left = texture[y0 - dy:y0 - dy + h, x0 - dx:x0 - dx + w]
         bmp(f"{folder}/левый {i}.bmp", left)
         bmp(f"{folder}/правый {i}.bmp", right)
-        out.write(f"../frames/левый {i}.bmp\t../frames/правый {i}.bmp\t0,-3\t{dx + 60},3\t{2 + i % 3}\t"
+        out.write(f"../frames/левый {i}.bmp\t../frames/правый {i}.bmp\t0,{-rise}\t{dx + reach},{rise}\t{2 + i % 3}\t"
                   f"глубина {i}.bmp\tкартинка {i}.3d\n")
 EOF
 outputs=$((2 * pairs))
