@@ -8,7 +8,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include "cli/batch_report.h"
@@ -54,6 +56,10 @@ void ReadAhead(const ManifestLine& line) {
   }
 }
 
+LineResult OutOfMemory(const ManifestLine& line) {
+  return {line.number, LineStatus::Failed, 0, kOutOfMemoryMessage};
+}
+
 LineResult RunLine(WorkingState& state, const ManifestLine& line, int threads, bool skipExisting) {
   LineResult result{line.number, LineStatus::Done, 0, {}};
   if (skipExisting && EveryOutputExists(line)) {
@@ -71,6 +77,9 @@ LineResult RunLine(WorkingState& state, const ManifestLine& line, int threads, b
   } catch (const CliError& e) {
     result.status = e.code() == kOutputFailed ? LineStatus::Failed : LineStatus::Refused;
     result.message = e.what();
+  } catch (const std::bad_alloc&) {
+    result.status = LineStatus::Failed;
+    result.message = kOutOfMemoryMessage;
   } catch (const std::exception& e) {
     result.status = LineStatus::Failed;
     result.message = e.what();
@@ -107,8 +116,14 @@ class BatchRun {
     return std::max(1, threads / slotCount + (slot < threads % slotCount ? 1 : 0));
   }
 
+  // A slot that cannot have its working state still takes its lines, each
+  // failed with the reason: an exception would end the program from a thread.
   void Slot(int threads) {
-    WorkingState state;
+    std::unique_ptr<WorkingState> state;
+    try {
+      state = std::make_unique<WorkingState>();
+    } catch (const std::bad_alloc&) {
+    }
     for (;;) {
       std::size_t index;
       {
@@ -117,7 +132,8 @@ class BatchRun {
         index = next_++;
         if (next_ < taken_.size()) ReadAhead(*taken_[next_]);
       }
-      Record(index, RunLine(state, *taken_[index], threads, batch_.skipExisting));
+      Record(index, state ? RunLine(*state, *taken_[index], threads, batch_.skipExisting)
+                          : OutOfMemory(*taken_[index]));
     }
   }
 
@@ -190,6 +206,9 @@ int RunBatch(const BatchOptions& batch) {
   } catch (const CliError& e) {
     std::fprintf(stderr, "zorn-cli: %s\n", e.what());
     return e.code();
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "zorn-cli: %s\n", kOutOfMemoryMessage);
+    return kOutOfMemory;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <limits>
+#include <new>
 
 #include "cli/exit_codes.h"
 #include "cli/load_pair.h"
@@ -287,6 +288,9 @@ int Run(const CliOptions& options) {
   } catch (const CliError& e) {
     std::fprintf(stderr, "zorn-cli: %s\n", e.what());
     return e.code();
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "zorn-cli: %s\n", kOutOfMemoryMessage);
+    return kOutOfMemory;
   }
 }
 

@@ -65,8 +65,15 @@ namespace {
 // Binary descriptors compare by differing bits, SIFT's by squared distance.
 // The popcount instruction, where the processor has it, makes the bits
 // several times cheaper than the library's portable build.
-__attribute__((target_clones("popcnt", "default"))) double HammingDistance(const std::uint8_t* a,
-                                                                           const std::uint8_t* b, int bytes) {
+// ThreadSanitizer instruments the resolver that picks the clone, and the
+// resolver runs while the program is being loaded, before the sanitizer's
+// runtime is there to count it: under that sanitizer, one plain version.
+#if defined(__SANITIZE_THREAD__)
+#define ZORN_POPCOUNT_CLONES
+#else
+#define ZORN_POPCOUNT_CLONES __attribute__((target_clones("popcnt", "default")))
+#endif
+ZORN_POPCOUNT_CLONES double HammingDistance(const std::uint8_t* a, const std::uint8_t* b, int bytes) {
   int bits = 0, i = 0;
   for (; i + 8 <= bytes; i += 8) {
     std::uint64_t x, y;

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "refine/refine_kernels.h"
+#include "search/tbb_handoff.h"
 
 namespace zorn::refine {
 
@@ -42,41 +43,62 @@ FramePlanes::FramePlanes(const WorkingState& state, bool left, int threads)
         clear(colour_.get());
     }
   tbb::task_arena arena(std::max(1, threads));
+  TbbHandOff handOff;
+  // Each loop's bodies mark their start and end, so the next loop (and the
+  // caller) is seen to follow every one of them.
+  const auto each = [&handOff](auto body) {
+    return [&handOff, body](const tbb::blocked_range<int>& range) {
+      handOff.In();
+      body(range);
+      handOff.Back();
+    };
+  };
+  handOff.Out();
   arena.execute([&] {
-    tbb::parallel_for(tbb::blocked_range<int>(0, width_, 64), [&](const tbb::blocked_range<int>& columns) {
-      for (int x = columns.begin(); x < columns.end(); ++x)
-        for (int y = 0; y < height_; ++y) {
-          const std::int16_t* pixel = frame + WorkingState::FrameIndex(x, y, 0);
-          const int blue = pixel[0], green = pixel[1], red = pixel[2];
-          const std::size_t at = static_cast<std::size_t>(y) * stride_ + kMarginElements + x;
-          colour_[at] = static_cast<std::int16_t>(green);
-          colour_[height_ * stride_ + at] = static_cast<std::int16_t>(blue - green);
-          colour_[2 * height_ * stride_ + at] = static_cast<std::int16_t>(red - green);
-          const auto grey = static_cast<std::int16_t>((blue + 2 * green + red + 2) / 4);
-          grey_[static_cast<std::size_t>(y) * width_ + x] = grey;
-          padded[y * greyStride + pad + x] = grey;
-        }
-    });
-    tbb::parallel_for(tbb::blocked_range<int>(0, height_, 16), [&](const tbb::blocked_range<int>& rows) {
-      for (int y = rows.begin(); y < rows.end(); ++y) {
-        std::int16_t* row = padded.get() + y * greyStride;
-        std::fill(row, row + pad, row[pad]);
-        std::fill(row + pad + width_, row + greyStride, row[pad + width_ - 1]);
-      }
-    });
-    tbb::parallel_for(tbb::blocked_range<int>(0, height_, 16), [&](const tbb::blocked_range<int>& rows) {
-      const std::int16_t* window[2 * kCensusHalfHeight + 1];
-      std::uint16_t* planes[4];
-      for (int y = rows.begin(); y < rows.end(); ++y) {
-        for (int dy = -kCensusHalfHeight; dy <= kCensusHalfHeight; ++dy) {
-          const int source = std::clamp(y + dy, 0, height_ - 1);
-          window[dy + kCensusHalfHeight] = padded.get() + source * greyStride + pad;
-        }
-        for (int plane = 0; plane < 4; ++plane) planes[plane] = census_.get() + Start(plane, y);
-        CensusRow(window, width_, planes);
-      }
-    });
+    handOff.In();
+    tbb::parallel_for(
+        tbb::blocked_range<int>(0, width_, 64), each([&](const tbb::blocked_range<int>& columns) {
+          for (int x = columns.begin(); x < columns.end(); ++x)
+            for (int y = 0; y < height_; ++y) {
+              const std::int16_t* pixel = frame + WorkingState::FrameIndex(x, y, 0);
+              const int blue = pixel[0], green = pixel[1], red = pixel[2];
+              const std::size_t at = static_cast<std::size_t>(y) * stride_ + kMarginElements + x;
+              colour_[at] = static_cast<std::int16_t>(green);
+              colour_[height_ * stride_ + at] = static_cast<std::int16_t>(blue - green);
+              colour_[2 * height_ * stride_ + at] = static_cast<std::int16_t>(red - green);
+              const auto grey = static_cast<std::int16_t>((blue + 2 * green + red + 2) / 4);
+              grey_[static_cast<std::size_t>(y) * width_ + x] = grey;
+              padded[y * greyStride + pad + x] = grey;
+            }
+        }));
+    handOff.Joined();
+    handOff.Out();
+    tbb::parallel_for(tbb::blocked_range<int>(0, height_, 16), each([&](const tbb::blocked_range<int>& rows) {
+                        for (int y = rows.begin(); y < rows.end(); ++y) {
+                          std::int16_t* row = padded.get() + y * greyStride;
+                          std::fill(row, row + pad, row[pad]);
+                          std::fill(row + pad + width_, row + greyStride, row[pad + width_ - 1]);
+                        }
+                      }));
+    handOff.Joined();
+    handOff.Out();
+    tbb::parallel_for(tbb::blocked_range<int>(0, height_, 16), each([&](const tbb::blocked_range<int>& rows) {
+                        const std::int16_t* window[2 * kCensusHalfHeight + 1];
+                        std::uint16_t* planes[4];
+                        for (int y = rows.begin(); y < rows.end(); ++y) {
+                          for (int dy = -kCensusHalfHeight; dy <= kCensusHalfHeight; ++dy) {
+                            const int source = std::clamp(y + dy, 0, height_ - 1);
+                            window[dy + kCensusHalfHeight] = padded.get() + source * greyStride + pad;
+                          }
+                          for (int plane = 0; plane < 4; ++plane)
+                            planes[plane] = census_.get() + Start(plane, y);
+                          CensusRow(window, width_, planes);
+                        }
+                      }));
+    handOff.Joined();
+    handOff.Back();
   });
+  handOff.Joined();
 }
 
 }  // namespace zorn::refine

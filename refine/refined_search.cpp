@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "refine/refine_geometry.h"
 #include "refine/refine_planes.h"
@@ -18,6 +19,7 @@
 #include "refine/strip_aggregation.h"
 #include "search/area_depths.h"
 #include "search/search_threads.h"
+#include "search/tbb_handoff.h"
 
 namespace zorn {
 namespace {
@@ -132,9 +134,20 @@ class Refiner {
                       std::numeric_limits<float>::infinity());
     int stored = 0;
     const std::function<void()> publish = [this] { Publish(); };
+    handOff_.Out();
     arena_.execute([&] {
+      handOff_.In();
       const int workers = std::min<int>(threads_, static_cast<int>(shares_.size())) - 1;
-      for (int w = 0; w < workers; ++w) group_.run([this] { Work(); });
+      for (int w = 0; w < workers; ++w) {
+        tbb::task_handle task = group_.defer([this] {
+          TbbHandOff::TaskStarts();
+          handOff_.In();
+          Work();
+          handOff_.Back();
+        });
+        TbbHandOff::TaskBuilt();
+        group_.run(std::move(task));
+      }
       for (int y = first; y <= last; ++y) {
         if (pump) pump(y, publish);
         if (state_.CancelRequested) break;
@@ -155,7 +168,10 @@ class Refiner {
       }
       rows_.stop.store(true);
       group_.wait();
+      handOff_.Joined();
+      handOff_.Back();
     });
+    handOff_.Joined();
     Publish();
     return stored;
   }
@@ -302,6 +318,7 @@ class Refiner {
   int threads_;
   tbb::task_arena arena_;
   tbb::task_group group_;
+  TbbHandOff handOff_;  // the shares' workers
   Geometry geometry_;
   FramePlanes left_;
   FramePlanes right_;

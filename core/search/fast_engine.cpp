@@ -10,12 +10,15 @@
 #include <chrono>
 #include <climits>
 #include <cstddef>
+#include <new>
 #include <stdexcept>
+#include <utility>
 
 #include "search/fast_kernel.h"
 #include "search/fast_planes.h"
 #include "search/search_area.h"
 #include "search/search_threads.h"
+#include "search/tbb_handoff.h"
 #include "state/search_scratch.h"
 
 namespace zorn {
@@ -103,6 +106,8 @@ class FastRowSearch final : public RowSearch {
   Offset carried_;
   tbb::task_arena arena_;
   tbb::task_group aheadGroup_;
+  TbbHandOff blockHandOff_;  // the parallel loops of a block
+  TbbHandOff aheadHandOff_;  // the block worked out ahead
 };
 
 FastRowSearch::FastRowSearch(WorkingState& state, const SearchPlan& plan, const FastSearchSplit& split)
@@ -228,15 +233,31 @@ void FastRowSearch::ComputeBlock(int firstRow, BlockChoices& block) {
   const int lastRightRow = std::min(input_.height - 1, endRow - 1 + input_.radius);
   input_.firstLeftRow = std::max(0, input_.firstRightRow + lowestY_);
   const int lastLeftRow = std::min(input_.height - 1, lastRightRow + highestY_);
-  arena_.execute([&] {
-    CopyPlanes(lastRightRow, lastLeftRow);
-    tbb::parallel_for(
-        tbb::blocked_range<int>(0, parts_, 1),
-        [this, &block](const tbb::blocked_range<int>& parts) {
-          for (int part = parts.begin(); part < parts.end(); ++part) SweepPart(part, block);
-        },
-        tbb::simple_partitioner());
-  });
+  blockHandOff_.Out();
+  try {
+    arena_.execute([&] {
+      blockHandOff_.In();
+      CopyPlanes(lastRightRow, lastLeftRow);
+      blockHandOff_.Out();
+      tbb::parallel_for(
+          tbb::blocked_range<int>(0, parts_, 1),
+          [this, &block](const tbb::blocked_range<int>& parts) {
+            blockHandOff_.In();
+            for (int part = parts.begin(); part < parts.end(); ++part) SweepPart(part, block);
+            blockHandOff_.Back();
+          },
+          tbb::simple_partitioner());
+      blockHandOff_.Joined();
+      blockHandOff_.Back();
+    });
+  } catch (const std::runtime_error&) {
+    blockHandOff_.Joined();
+    // oneTBB says so when it cannot start a worker thread, and under a
+    // memory limit that is where the memory runs out: the callers tell the
+    // user so for std::bad_alloc, instead of ending on an unknown error.
+    throw std::bad_alloc();
+  }
+  blockHandOff_.Joined();
   heldRow_ = endRow - 1;
   block.firstRow = firstRow;
   block.endRow = endRow;
@@ -249,12 +270,15 @@ void FastRowSearch::ComputeBlock(int firstRow, BlockChoices& block) {
 void FastRowSearch::CopyPlanes(int lastRightRow, int lastLeftRow) {
   const int tiles = (input_.width + kTileColumns - 1) / kTileColumns;
   tbb::parallel_for(0, tiles, [&](int tile) {
+    blockHandOff_.In();
     CopyRightPlanes(Tile(state_.RightFrame, tile, input_.firstRightRow, lastRightRow), rightRows_,
                     input_.radius);
     if (input_.firstLeftRow <= lastLeftRow)
       CopyLeftPlanes(Tile(state_.LeftFrame, tile, input_.firstLeftRow, lastLeftRow),
                      leftRows_ + kSweepPadding);
+    blockHandOff_.Back();
   });
+  blockHandOff_.Joined();
 }
 
 // Every group over one share of the block, then the share's choices.
@@ -325,13 +349,27 @@ void FastRowSearch::StartAhead() {
   const int first = blocks_[current_].endRow;
   BlockChoices& ahead = blocks_[1 - current_];
   ahead_ = true;
-  arena_.enqueue(aheadGroup_.defer([this, first, &ahead] { ComputeBlock(first, ahead); }));
+  tbb::task_handle task = aheadGroup_.defer([this, first, &ahead] {
+    TbbHandOff::TaskStarts();
+    aheadHandOff_.In();
+    try {
+      ComputeBlock(first, ahead);
+    } catch (...) {
+      aheadHandOff_.Back();
+      throw;
+    }
+    aheadHandOff_.Back();
+  });
+  TbbHandOff::TaskBuilt();
+  aheadHandOff_.Out();
+  arena_.enqueue(std::move(task));
 }
 
 void FastRowSearch::WaitAhead() {
   if (!ahead_) return;
   ahead_ = false;
   arena_.execute([this] { aheadGroup_.wait(); });
+  aheadHandOff_.Joined();
 }
 
 // The carried offset is resolved here in the order the literal scan meets

@@ -2,11 +2,13 @@
 // name byte for byte as it was and no temporary file behind, says why, and
 // switches the controls on again.
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QPushButton>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 
@@ -103,6 +105,64 @@ TEST_F(SaveFaults, TheEarlierFileStaysAndNoTemporaryFileIsLeft) {
   form->Button14Click();
   EXPECT_TRUE(seam.messages.empty()) << LastMessage().toStdString();
   EXPECT_EQ(ReadBytes(dir.File("kept.bmp")).size(), 54u + 60 * 10 + 10 + 20 * 10);
+}
+
+// A full file system (a 64 KiB tmpfs, where root may mount one): both saves
+// are refused with the reason, the file saved there before stays as it was
+// and no temporary file is left; once there is room again the save goes
+// through.
+TEST_F(SaveFaults, AFullDiskKeepsTheEarlierFileAndSaysSo) {
+  const std::string full = dir.File("full");
+  fs::create_directory(full);
+  if (::mount("tmpfs", full.c_str(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "a tmpfs cannot be mounted here";
+  struct Unmount {
+    std::string path;
+    ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+  } unmount{full};
+  const std::string kept = full + "/kept.bmp";
+  form->CSpinEdit6->SetValue(20);
+  seam.ChooseNextSave(QString::fromStdString(kept));
+  form->Button14Click();
+  ASSERT_TRUE(seam.messages.empty()) << LastMessage().toStdString();
+  const std::vector<std::uint8_t> saved = ReadBytes(kept);
+  {
+    std::ofstream filler(full + "/filler", std::ios::binary);
+    const std::vector<char> block(4096, 'x');
+    while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
+    }
+  }
+  const std::vector<std::string> files = FilesUnder(full);
+  for (int x = 0; x < 20; ++x)
+    for (int y = 0; y < 10; ++y) form->Depth(x, y) = (x * y) % 30;
+  struct Case {
+    const char* name;
+    std::string path;
+    void (TForm1::*save)();
+  };
+  const Case cases[] = {
+      {"3Dbmp over the earlier file", kept, &TForm1::Button14Click},
+      {"depth map over the earlier file", kept, &TForm1::Button13Click},
+      {"a new 3Dbmp", full + "/new.bmp", &TForm1::Button14Click},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    seam.messages.clear();
+    seam.ChooseNextSave(QString::fromStdString(c.path));
+    (form.get()->*c.save)();
+    ASSERT_EQ(seam.messages.size(), 1u);
+    EXPECT_EQ(seam.messages[0].caption, "Файл не сохранён");
+    EXPECT_TRUE(LastMessage().contains("на диске нет места")) << LastMessage().toStdString();
+    EXPECT_EQ(ReadBytes(kept), saved);
+    EXPECT_EQ(FilesUnder(full), files);
+    EXPECT_TRUE(form->Button13->isEnabled() && form->Button14->isEnabled() && form->Button1->isEnabled());
+  }
+  fs::remove(full + "/filler");
+  seam.messages.clear();
+  seam.ChooseNextSave(QString::fromStdString(kept));
+  form->Button14Click();
+  EXPECT_TRUE(seam.messages.empty()) << LastMessage().toStdString();
+  EXPECT_NE(ReadBytes(kept), saved);
 }
 
 }  // namespace

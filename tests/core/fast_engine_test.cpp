@@ -3,6 +3,8 @@
 #include <hwy/targets.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -255,6 +257,85 @@ TEST(FastEngine, RowsAskedWithGapsCarryLikeTheLiteral) {
   const auto literal = Search(*state, 2, Engine::Literal, 1, 3);
   const auto fast = Search(*state, 2, Engine::Fast, 2, 3);
   EXPECT_TRUE(fast == literal) << FirstDifference(fast, literal, state->FrameWidth);
+}
+
+// A search abandoned after any row, before, on or after a block's boundary,
+// while the next block is being worked out ahead: the rows given so far are
+// the literal ones, the engine's end waits for the threads still writing into
+// the scratch, and the next search on the same state (the same scratch) finds
+// every row as if nothing had run before it.
+TEST(FastEngine, AbandonedAtEveryRowWaitsForTheBlockAheadAndLeavesTheScratchClean) {
+  struct SplitCase {
+    FastSearchSplit split;
+    int radius;
+  };
+  const SplitCase cases[] = {
+      {{2, 1, 0}, 1}, {{2, 3, 0}, 2}, {{3, 4, 5}, 1}, {{1, 2, 0}, 2}, {{2, 0, 0}, 3},
+  };
+  auto state = std::make_unique<WorkingState>();
+  const Picture left = test::NoisePicture(37, 24, 610);
+  test::PutFrame(*state, true, left);
+  test::PutFrame(*state, false, TwoShifts(left, {2, 1}, 611));
+  SetArea(*state, {{-2, -1}, {5, 2}});
+  for (const SplitCase& c : cases) {
+    const SearchPlan plan = PlanWithRadius(*state, c.radius);
+    const std::vector<Offset> literal = Search(*state, c.radius, Engine::Literal);
+    const std::size_t width = static_cast<std::size_t>(state->FrameWidth);
+    std::vector<Offset> row(width);
+    for (int stop = plan.FirstRow(); stop <= plan.LastRow(*state) + 1; ++stop) {
+      const std::string label = "blocks of " + std::to_string(c.split.blockRows) + ", " +
+                                std::to_string(c.split.threads) + " threads, R " + std::to_string(c.radius) +
+                                ", abandoned before row " + std::to_string(stop);
+      {
+        auto rows = MakeFastRowSearch(*state, plan, c.split);
+        for (int y = plan.FirstRow(); y < stop; ++y) {
+          rows->Row(y, row.data());
+          const auto expected = literal.begin() + static_cast<std::ptrdiff_t>((y - plan.FirstRow()) * width);
+          EXPECT_TRUE(std::equal(row.begin(), row.end(), expected)) << label << ", row " << y;
+        }
+      }
+      const std::vector<Offset> again = FastSearch(*state, c.radius, c.split);
+      EXPECT_TRUE(again == literal) << label << ": the next search "
+                                    << FirstDifference(again, literal, state->FrameWidth);
+    }
+  }
+}
+
+// Cancel set by the pump before any row of a whole search with the fast
+// engine: the rows before it are searched and stored, none after it.
+TEST(FastEngine, CancelBeforeAnyRowStoresExactlyTheRowsBeforeIt) {
+  auto state = std::make_unique<WorkingState>();
+  const Picture left = test::NoisePicture(41, 26, 620);
+  test::PutFrame(*state, true, left);
+  test::PutFrame(*state, false, TwoShifts(left, {3, 1}, 621));
+  SetArea(*state, {{-1, -1}, {6, 2}});
+  SearchPlan plan = PlanWithRadius(*state, 2);
+  plan.livePicture = false;
+  std::vector<float> full;
+  SearchRows(*state, plan, Engine::Fast, 2, {}, &full);
+  const std::size_t width = static_cast<std::size_t>(state->FrameWidth);
+  for (int cancelAt = plan.FirstRow(); cancelAt <= plan.LastRow(*state); ++cancelAt) {
+    std::vector<float> part;
+    const int searched = SearchRows(
+        *state, plan, Engine::Fast, 2,
+        [&](int y, const std::function<void()>&) {
+          if (y == cancelAt) state->CancelRequested = true;
+        },
+        &part);
+    EXPECT_EQ(searched, cancelAt - plan.FirstRow()) << "cancelled at row " << cancelAt;
+    int stored = 0;
+    for (int r = 0; r < state->FrameHeight; ++r) {
+      const auto first = static_cast<std::ptrdiff_t>(r * width);
+      const bool empty = std::all_of(part.begin() + first, part.begin() + first + width,
+                                     [](float v) { return std::isinf(v); });
+      if (empty) continue;
+      ++stored;
+      EXPECT_TRUE(std::equal(part.begin() + first, part.begin() + first + width, full.begin() + first))
+          << "cancelled at row " << cancelAt << ", picture row " << r;
+    }
+    EXPECT_EQ(stored, searched) << "cancelled at row " << cancelAt;
+  }
+  state->CancelRequested = false;
 }
 
 // Crops of the real pairs: textures, flat walls and occlusions.
