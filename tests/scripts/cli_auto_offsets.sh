@@ -130,7 +130,7 @@ rng = random.Random(7)
 w, h = 200, 160
 lines = ["left\tright\tfar\tnear\talign\trefine\tdepth-map\tdisparity-pfm"]
 single = []
-for i in range(24):
+for i in range(99):
     sx, sy = rng.randint(0, 12), rng.randint(-2, 2)
     x0, y0 = rng.randint(12, 320 - w), rng.randint(2, 240 - h - 2)
     right.crop((x0, y0, x0 + w, y0 + h)).save(f"{folder}/r{i}.bmp")
@@ -160,13 +160,13 @@ PY
 "$cli" --batch "$work/batch/manifest.tsv" --auto --threads 2 --jobs 2 --report "$work/batch/report.tsv" 2>"$work/err"
 code=$?
 [ "$code" = 6 ] || fail "batch with a refused line: exit $code, expected 6: $(cat "$work/err")"
-grep -q $'^26\trefused\t[0-9.]*\tСмещения не найдены: согласованных совпадений [0-9]' "$work/batch/report.tsv" ||
-  fail "the flat line is not refused with its reason: $(grep '^26' "$work/batch/report.tsv")"
+grep -q $'^101\trefused\t[0-9.]*\tСмещения не найдены: согласованных совпадений [0-9]' "$work/batch/report.tsv" ||
+  fail "the flat line is not refused with its reason: $(grep '^101' "$work/batch/report.tsv")"
 [ -e "$work/batch/flat-d.bmp" ] && fail "the refused line wrote a file"
 done_lines=$(grep -c $'\tdone\t' "$work/batch/report.tsv")
-[ "$done_lines" = 24 ] || fail "$done_lines lines done, expected 24: $(cat "$work/batch/report.tsv")"
+[ "$done_lines" = 99 ] || fail "$done_lines lines done, expected 99: $(cat "$work/batch/report.tsv")"
 automatic=$(grep -c $'\tdone\t[0-9.]*\tсмещения найдены автоматически по [0-9]* совпадениям: дальнее' "$work/batch/report.tsv")
-[ "$automatic" = 18 ] || fail "$automatic lines report automatic offsets, expected 18"
+[ "$automatic" = 75 ] || fail "$automatic lines report automatic offsets, expected 75"
 mkdir "$work/single"
 while IFS='|' read -r left right depth pfm args; do
   # shellcheck disable=SC2086
@@ -177,5 +177,5 @@ while IFS='|' read -r left right depth pfm args; do
   done
 done <"$work/single.txt"
 
-echo "${#pairs[@]} pairs and a batch of 25 lines, $failures failures"
+echo "${#pairs[@]} pairs and a batch of 100 lines, $failures failures"
 [ "$failures" = 0 ]
