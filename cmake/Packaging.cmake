@@ -86,9 +86,9 @@ set(CPACK_DEBIAN_MAIN_DESCRIPTION "depth map from a stereo pair
 zorn-depth turns a stereo pair of photographs (BMP, JPEG, PNG, TIFF, WebP,
 or one MPO or JPS stereo file) into a depth map by a window matching search
 between a far and a near offset, which it can find by itself, or by a
-refined semi-global search over the same offsets. The depth map is shown in grey with
-brightness and contrast and saved as a BMP, alone or behind the right frame.
-The window is in Russian.
+refined semi-global search over the same offsets. The depth map is shown in
+grey with brightness and contrast and saved as a BMP, alone or behind the
+right frame. The window is in Russian.
 .
 zorn-cli runs the same search from the command line, for single pairs and
 for batches of many pairs, and writes 16-bit depth PNGs as well.")
