@@ -152,7 +152,6 @@ class Refiner {
         if (pump) pump(y, publish);
         if (state_.CancelRequested) break;
         Ensure(y);
-        if (params_.median) Ensure(std::min(y + 1, geometry_.height - 1));
         StoreRow(y, offsetX);
         ++stored;
       }
@@ -162,7 +161,6 @@ class Refiner {
         for (int y = 0; y < geometry_.height; ++y)
           if (y < first || y > last) {
             Ensure(y);
-            if (params_.median && y + 1 < geometry_.height) Ensure(y + 1);
             FitRow(y, offsetX);
           }
       }
@@ -280,6 +278,9 @@ class Refiner {
     rowFitted_ = rows_.fitted.data() + y * width;
     if (params_.median) {
       const int below = std::max(0, y - 1), above = std::min(geometry_.height - 1, y + 1);
+      // The median reads the rows on either side too: each must be decided,
+      // by whichever thread, before it is read.
+      for (int row = below; row <= above; ++row) Ensure(row);
       refine::MedianRow(rows_.fitted.data() + below * width, rows_.entry.data() + below * width,
                         above - below + 1, geometry_.width, medianFitted_.data(), medianEntry_.data());
       rowEntry_ = medianEntry_.data();
