@@ -13,19 +13,26 @@
 namespace zorn::test {
 namespace {
 
-using CliEquivalence = FormTest;
+class CliEquivalence : public FormTest {
+ protected:
+  // The sample pair searched in the window as the command lines below ask:
+  // far 2,1, near 16,-1, radius 4.
+  void SearchSamplePair(const std::string& samples) {
+    LoadLeft(samples + "/left.bmp");
+    LoadRight(samples + "/right.bmp");
+    form->CSpinEdit9->SetValue(2);
+    form->CSpinEdit10->SetValue(1);
+    form->CSpinEdit11->SetValue(16);
+    form->CSpinEdit12->SetValue(-1);
+    form->CSpinEdit2->SetValue(4);
+    form->Button17Click();
+  }
+};
 
 TEST_F(CliEquivalence, SamePairSameFiles) {
 #if defined(ZORN_CLI) && defined(ZORN_SAMPLES_DIR)
   const std::string samples = ZORN_SAMPLES_DIR;
-  LoadLeft(samples + "/left.bmp");
-  LoadRight(samples + "/right.bmp");
-  form->CSpinEdit9->SetValue(2);
-  form->CSpinEdit10->SetValue(1);
-  form->CSpinEdit11->SetValue(16);
-  form->CSpinEdit12->SetValue(-1);
-  form->CSpinEdit2->SetValue(4);
-  form->Button17Click();
+  SearchSamplePair(samples);
   form->CSpinEdit6->SetValue(203);
   form->Edit15->setText("77");
   seam.ChooseNextSave(QString::fromStdString(dir.File("window-depth.bmp")));
@@ -53,14 +60,7 @@ TEST_F(CliEquivalence, SamePairSameFiles) {
 TEST_F(CliEquivalence, SamePairSameViewingFiles) {
 #if defined(ZORN_CLI) && defined(ZORN_SAMPLES_DIR)
   const std::string samples = ZORN_SAMPLES_DIR;
-  LoadLeft(samples + "/left.bmp");
-  LoadRight(samples + "/right.bmp");
-  form->CSpinEdit9->SetValue(2);
-  form->CSpinEdit10->SetValue(1);
-  form->CSpinEdit11->SetValue(16);
-  form->CSpinEdit12->SetValue(-1);
-  form->CSpinEdit2->SetValue(4);
-  form->Button17Click();
+  SearchSamplePair(samples);
   form->FarX = 2;  // as the aims would set them
   form->NearX = 16;
   const QList<QAction*> entries = form->ViewingMenu->actions();
