@@ -6,12 +6,13 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${ZORN_BUILD_DIR:-$ROOT/build}"
 
-PACKAGES=(cmake g++ ninja-build pkg-config python3
+PACKAGES=(cmake g++ ninja-build pkg-config python3 ccache
   qt6-base-dev libxkbcommon-dev qt6-translations-l10n locales-all qt6-image-formats-plugins libqt6svg6
   libgtest-dev libgmock-dev libbenchmark-dev libhwy-dev libtbb-dev libopencv-dev
   xvfb xdotool imagemagick x11-utils
   clang-14 libclang-rt-14-dev clang-format-14 clang-tidy-14
   slurm-wlm munge time
+  python3-dev pybind11-dev python3-pytest python3-numpy python3-pil
   dpkg-dev file help2man lintian appstream desktop-file-utils libimage-exiftool-perl)
 
 install_missing() {
@@ -27,9 +28,14 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq "${missing[@]}"
 }
 
+# Earlier compilations are reused through ccache, in every clone and
+# worktree alike (paths below the tree's root are hashed relative to it).
+# CMAKE_CXX_COMPILER_LAUNCHER= (empty) in the environment builds without it.
+export CMAKE_CXX_COMPILER_LAUNCHER="${CMAKE_CXX_COMPILER_LAUNCHER-ccache}"
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$ROOT}"
+
 # configure PRESET DIR [CMAKE ARGUMENTS...]: configures DIR with a preset of
-# CMakePresets.json.  Set CMAKE_CXX_COMPILER_LAUNCHER=ccache in the
-# environment to reuse earlier compilations.
+# CMakePresets.json.
 configure() {
   local preset="$1" dir="$2"
   shift 2
