@@ -194,6 +194,12 @@ TEST(AlignAndEstimate, PairWithoutTurnIsLeftAlone) {
   EXPECT_EQ(LeftPixels(state), before);
 }
 
+// Whether the area holds the offset (truthX, 0).
+bool HoldsOffset(const OffsetEstimate& e, int truthX) {
+  return Contains(e, truthX) && std::min(e.farOffset.y, e.nearOffset.y) <= 0 &&
+         0 <= std::max(e.farOffset.y, e.nearOffset.y);
+}
+
 // Pictures with nothing to match: a refusal that says how many matches
 // there were and leaves the state alone, or else an area that can be searched.
 TEST(EstimateOffsets, UnusablePairsAreRefusedOrGiveSearchableAreas) {
@@ -202,6 +208,7 @@ TEST(EstimateOffsets, UnusablePairsAreRefusedOrGiveSearchableAreas) {
     int width, height;
     Painter left, right;
     bool mustRefuse;
+    int truthX = 0;  // where an area is found, it holds (truthX, 0)
   };
   auto flat = [](double, double, int c) { return static_cast<std::int16_t>(60 + 40 * c); };
   auto noise = [](std::uint32_t seed) {
@@ -210,7 +217,8 @@ TEST(EstimateOffsets, UnusablePairsAreRefusedOrGiveSearchableAreas) {
           Lattice(static_cast<long long>(x), static_cast<long long>(y), seed + c) * 255);
     };
   };
-  // The same stripes everywhere: every feature has many look-alikes.
+  // The same stripes everywhere: every feature has many look-alikes, and
+  // no area could be told from another.
   auto stripes = [](double shift) {
     return [shift](double x, double, int) {
       return static_cast<std::int16_t>(std::fmod(x - shift + 800, 8) < 4 ? 30 : 220);
@@ -223,8 +231,8 @@ TEST(EstimateOffsets, UnusablePairsAreRefusedOrGiveSearchableAreas) {
       {"8 x 8", 8, 8, Textured(3), Textured(3, 1), true},
       {"unrelated noise", 240, 180, noise(1), noise(2), true},
       {"unrelated textures", 320, 240, Textured(4), Textured(5), true},
-      {"stripes", 240, 180, stripes(0), stripes(3), false},
-      {"tiny texture 24 x 20", 24, 20, Textured(6), Textured(6, 2), false},
+      {"stripes", 240, 180, stripes(0), stripes(3), true},
+      {"tiny texture 24 x 20", 24, 20, Textured(6), Textured(6, 2), false, -2},
   };
   WorkingState state;
   for (const Case& c : cases) {
@@ -239,6 +247,8 @@ TEST(EstimateOffsets, UnusablePairsAreRefusedOrGiveSearchableAreas) {
     }
     if (e.found) {
       EXPECT_LE(Distance(e.nearOffset.x - e.farOffset.x, e.nearOffset.y - e.farOffset.y), kLongestSearch);
+      EXPECT_TRUE(HoldsOffset(e, c.truthX)) << "area " << e.farOffset.x << "," << e.farOffset.y << " .. "
+                                            << e.nearOffset.x << "," << e.nearOffset.y;
       continue;
     }
     EXPECT_NE(e.notice.find("Смещения не найдены"), std::string::npos) << e.notice;

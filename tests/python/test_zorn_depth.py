@@ -290,7 +290,7 @@ def test_writers_take_any_integer_depths(tmp_path):
 def test_writer_refusals(tmp_path, write, error, words):
     with pytest.raises(error, match=words):
         write(tmp_path, np.zeros(GOOD[0].shape[:2], np.int32))
-    assert not (tmp_path / "d.bmp").exists()
+    assert list(tmp_path.rglob("*")) == []
 
 
 # ---- Files for viewing and other programs ------------------------------------

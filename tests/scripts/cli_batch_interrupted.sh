@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# A batch of 60 pairs killed with SIGKILL when about a tenth, a half and nine
-# tenths of its files exist, then run again with --skip-existing: every file
+# A batch of 60 pairs killed with SIGKILL when it is held at a tenth, a half
+# and nine tenths of its lines, then run again with --skip-existing: every file
 # is then the uninterrupted batch's byte for byte, the files that existed at
 # the kill were whole already, no hidden temporary file is left, and the
 # second run's report says which lines it skipped and which it did.
@@ -22,11 +22,10 @@ fail() {
 /usr/bin/python3 -c 'import numpy' 2>/dev/null || { echo "SKIP: no numpy for /usr/bin/python3"; exit 77; }
 
 pairs=60
-# Crops of one random texture, each pair displaced by its own offset; wide
-# enough areas that a pair takes a noticeable while, so kills land mid-batch.
-# Under a sanitizer every pair takes some twenty times longer: narrower areas.
-reach=60 rise=3
-ldd "$cli" | grep -q -e libasan -e libtsan && reach=12 rise=1
+# Crops of one random texture, each pair displaced by its own offset.  The
+# kills wait for the test's own events, not for the pairs to take a while:
+# small areas keep the batch quick.
+reach=12 rise=1
 mkdir "$work/frames"
 /usr/bin/python3 - "$work/frames" "$work/pairs.tsv" "$pairs" "$reach" "$rise" <<'EOF'
 import struct, sys
@@ -66,31 +65,58 @@ echo "the uninterrupted batch took $((($(date +%s%N) - start) / 1000000)) ms"
 
 outputs_in() { find "$1" -maxdepth 1 \( -name 'глубина *' -o -name 'картинка *' \) | wc -l; }
 
-# Kills a batch when `percent` of its files exist, then resumes it.
+# A line whose left frame is a FIFO holds the batch there: the slot that
+# takes it blocks reading a frame that never comes, and the test's opening
+# of the FIFO for writing returns once the batch has opened it.  The kill
+# then lands at a point the test chooses, however fast the machine.
+fifo_manifest() {
+  local blocked=$1 fifo=$2
+  /usr/bin/python3 - "$work/pairs.tsv" "$blocked" "$fifo" <<'EOF2'
+import sys
+lines = open(sys.argv[1], encoding="utf-8").read().splitlines(True)
+fields = lines[int(sys.argv[2]) + 1].split("\t")
+fields[0] = sys.argv[3]
+lines[int(sys.argv[2]) + 1] = "\t".join(fields)
+sys.stdout.write("".join(lines))
+EOF2
+}
+
+# Kills a batch of JOBS slots held at line BLOCKED (from 0), then resumes it.
+# One slot kills once every line before BLOCKED is written: exactly those
+# lines' files exist.  Two slots kill as soon as the FIFO is opened, the
+# other slot somewhere in its own line, or once every other line is written.
 interrupted() {
-  local percent=$1 dir="$work/killed$1"
+  local name=$1 blocked=$2 jobs=$3 wait_for=$4 dir="$work/killed$1"
   mkdir "$dir"
-  cp "$work/pairs.tsv" "$dir/"
-  "$cli" --batch "$dir/pairs.tsv" --jobs 2 --quiet &
+  mkfifo "$work/held$name.bmp"
+  fifo_manifest "$blocked" "$work/held$name.bmp" >"$dir/pairs.tsv"
+  "$cli" --batch "$dir/pairs.tsv" --jobs "$jobs" --quiet &
   batch_pid=$!
-  local wanted=$((outputs * percent / 100)) alive=""
-  for _ in $(seq 30000); do
-    [ "$(outputs_in "$dir")" -ge "$wanted" ] && break
+  exec 3>"$work/held$name.bmp"
+  local wanted=0
+  case $wait_for in
+    before) wanted=$((2 * blocked)) ;;
+    others) wanted=$((outputs - 2)) ;;
+  esac
+  until [ "$(outputs_in "$dir")" -ge "$wanted" ]; do
     kill -0 "$batch_pid" 2>/dev/null || break
     sleep 0.01
   done
-  kill -KILL "$batch_pid" 2>/dev/null && alive=yes
+  kill -KILL "$batch_pid" 2>/dev/null || fail "$name: the batch ended while held at line $((blocked + 2))"
   wait "$batch_pid" 2>/dev/null
+  exec 3>&-
   batch_pid=""
+  cp "$work/pairs.tsv" "$dir/pairs.tsv"
   local existed
   existed=$(outputs_in "$dir")
-  [ -n "$alive" ] && [ "$existed" -lt "$outputs" ] ||
-    fail "$percent %: the batch ended before the kill; the pairs are too quick for this machine"
-  echo "$percent %: killed with $existed of $outputs files written; left behind: $(cd "$dir" && ls -A | grep '^\.' | tr '\n' ' ')"
+  [ "$existed" -lt "$outputs" ] || fail "$name: every file exists although line $((blocked + 2)) was held"
+  [ "$wait_for" = before ] && [ "$existed" != "$wanted" ] &&
+    fail "$name: one slot held at line $((blocked + 2)) left $existed files instead of $wanted"
+  echo "$name: killed with $existed of $outputs files written; left behind: $(cd "$dir" && ls -A | grep '^\.' | tr '\n' ' ')"
   # What a kill leaves is whole: a file exists only once it is complete.
   for file in "$dir"/глубина* "$dir"/картинка*; do
     [ -e "$file" ] || continue
-    cmp -s "$file" "$work/whole/$(basename "$file")" || fail "$percent %: $(basename "$file") was torn by the kill"
+    cmp -s "$file" "$work/whole/${file##*/}" || fail "$name: ${file##*/} was torn by the kill"
   done
   # A line is skipped only when all of its files exist.
   local expected="" skipped=0 done=0 i
@@ -104,23 +130,27 @@ interrupted() {
     fi
   done
   "$cli" --batch "$dir/pairs.tsv" --jobs 2 --skip-existing --report "$dir/pairs.report" 2>"$dir.err" ||
-    fail "$percent %: resumed batch: exit $?: $(cat "$dir.err")"
+    fail "$name: resumed batch: exit $?: $(cat "$dir.err")"
   [ "$(tail -n +2 "$dir/pairs.report" | cut -f1,2 | tr '\t' ' ')"$'\n' = "$expected" ] ||
-    fail "$percent %: resumed report: $(cat "$dir/pairs.report")"
+    fail "$name: resumed report: $(cat "$dir/pairs.report")"
   grep -qxF "пакет: строк $pairs из $pairs, готово $done, пропущено $skipped, отклонено 0, не удалось 0" \
     < <(sed -E 's/; [0-9.]+ с, [0-9.]+ пар\/с$//' "$dir.err") ||
-    fail "$percent %: the summary is not «готово $done, пропущено $skipped»: $(cat "$dir.err")"
+    fail "$name: the summary is not «готово $done, пропущено $skipped»: $(cat "$dir.err")"
   for file in "$work/whole"/*; do
-    [ "$(basename "$file")" = pairs.tsv ] && continue
-    cmp -s "$file" "$dir/$(basename "$file")" || fail "$percent %: $(basename "$file") differs from the uninterrupted batch"
+    [ "${file##*/}" = pairs.tsv ] && continue
+    cmp -s "$file" "$dir/${file##*/}" || fail "$name: ${file##*/} differs from the uninterrupted batch"
   done
   local others
   others=$(cd "$dir" && ls -A | grep -v -e '^pairs.tsv$' -e '^pairs.report$' -e '^глубина ' -e '^картинка ')
-  [ -z "$others" ] || fail "$percent %: left behind after the resumed batch: $others"
-  [ "$(outputs_in "$dir")" = "$outputs" ] || fail "$percent %: $(outputs_in "$dir") files instead of $outputs"
+  [ -z "$others" ] || fail "$name: left behind after the resumed batch: $others"
+  [ "$(outputs_in "$dir")" = "$outputs" ] || fail "$name: $(outputs_in "$dir") files instead of $outputs"
 }
 
-for percent in 10 50 90; do interrupted "$percent"; done
+# At a tenth with one slot; at half with two, the kill in the middle of the
+# other slot's line; at nine tenths with two, every other line written.
+interrupted tenth 6 1 before
+interrupted half 30 2 fifo
+interrupted nine-tenths 54 2 others
 
 echo "$pairs pairs killed three times, $failures failures"
 [ "$failures" = 0 ]
