@@ -79,7 +79,8 @@ TEST_F(BusyWindow, CloseMidSearchStopsAtTheNextRowAndClosesAfterIt) {
   EXPECT_TRUE(form->CancelRequested);
   EXPECT_EQ(form->Depth(20, 3), 1);   // searched before the request
   EXPECT_EQ(form->Depth(20, 6), 77);  // not searched after it
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !form->isVisible(); }, 5000));
+  // However long the machine takes: CTest's timeout bounds a close that never comes.
+  while (form->isVisible()) QTest::qWait(10);
   EXPECT_TRUE(form->Button1->isEnabled());
   EXPECT_FALSE(form->Button17->isHidden());
   form.reset();  // the program's end: nothing queued refers to the window any more

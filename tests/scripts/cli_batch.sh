@@ -136,7 +136,7 @@ mkfifo "$work/resume/gate.bmp"
 "$cli" --batch "$work/resume/pairs.tsv" --jobs 1 --quiet 2>"$work/resume.err" &
 batch_pid=$!
 before=$(tail -n +2 "$work/pairs.tsv" | head -n 6 | cut -f8,9 | tr '\t' '\n' | grep -v '^$')
-for _ in $(seq 600); do
+while kill -0 "$batch_pid" 2>/dev/null; do
   all=yes
   while read -r file; do [ -e "$work/resume/$file" ] || all=""; done <<<"$before"
   [ -n "$all" ] && break

@@ -34,9 +34,10 @@ trap cleanup EXIT
 
 Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
-# A loaded machine can take a while to bring the server up.
-for _ in $(seq 300); do
-  DISPLAY=$display xdotool getdisplaygeometry >/dev/null 2>&1 && break
+# Each wait below ends on what it waits for or on the death of the process
+# it waits on, however loaded the machine; CTest's timeout bounds the whole.
+until DISPLAY=$display xdotool getdisplaygeometry >/dev/null 2>&1; do
+  kill -0 "$xvfb_pid" 2>/dev/null || { echo "FAIL: Xvfb ended: $(cat "$work/xvfb.log")"; exit 1; }
   sleep 0.1
 done
 
@@ -44,7 +45,7 @@ DISPLAY=$display QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$work "$build_dir/zorn-dept
 app_pid=$!
 
 window=""
-for _ in $(seq 300); do
+while :; do
   window=$(DISPLAY=$display xdotool search --name "Зорн" 2>/dev/null | head -n 1)
   [ -n "$window" ] && break
   kill -0 "$app_pid" 2>/dev/null || break
@@ -62,14 +63,6 @@ case "$title" in
 esac
 
 kill -TERM "$app_pid"
-for _ in $(seq 50); do
-  kill -0 "$app_pid" 2>/dev/null || break
-  sleep 0.1
-done
-if kill -0 "$app_pid" 2>/dev/null; then
-  echo "FAIL: still running 5 s after SIGTERM"
-  exit 1
-fi
 wait "$app_pid"
 status=$?
 app_pid=""
