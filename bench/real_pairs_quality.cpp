@@ -18,11 +18,17 @@
 // MODE_SGBM_3WAY with block 5, its invalid pixels filled along the row from
 // the farther side as the refined search fills its own.
 //
+// A second table turns the left camera of the rectified scenes of stereo/
+// (yaw, pitch, roll about its centre, as a hand-held second shot does) and
+// scores --auto --align --refine against the untouched pair's truth, less
+// the common shift of every offset that a turn brings.
+//
 //   zorn_real_pairs_quality [testdata folder] [--scenes a,b]
 
 #include <opencv2/calib3d.hpp>
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <chrono>
@@ -41,6 +47,7 @@
 #include "refine/refined_search.h"
 #include "search/depth_search.h"
 #include "state/limits.h"
+#include "support/stereo_scenes.h"
 
 namespace zorn {
 namespace {
@@ -304,6 +311,92 @@ void Row(const Pair& pair, WorkingState& state) {
   std::fflush(stdout);
 }
 
+// The picture of one frame of the state, top row first.
+cv::Mat PictureOf(WorkingState& state, Side side) {
+  cv::Mat picture(state.FrameHeight, state.FrameWidth, CV_8UC3);
+  for (int y = 0; y < state.FrameHeight; ++y)
+    for (int x = 0; x < state.FrameWidth; ++x)
+      for (int c = 0; c < 3; ++c)
+        picture.at<cv::Vec3b>(state.FrameHeight - 1 - y, x)[c] =
+            static_cast<std::uint8_t>(side == Side::Left ? state.Left(x, y, c) : state.Right(x, y, c));
+  return picture;
+}
+
+// The view of a camera turned by yaw, pitch and roll (degrees) about its
+// centre: K R K^-1, the focal length as long as the frame is wide.
+cv::Mat Turned(const cv::Mat& picture, double yaw, double pitch, double roll) {
+  const double f = picture.cols, cx = picture.cols / 2.0, cy = picture.rows / 2.0;
+  const cv::Matx33d k(f, 0, cx, 0, f, cy, 0, 0, 1);
+  cv::Matx33d rotation;
+  cv::Rodrigues(cv::Vec3d(pitch, yaw, roll) * (CV_PI / 180.0), rotation);
+  cv::Mat turned;
+  cv::warpPerspective(picture, turned, cv::Mat(k * rotation * k.inv()), picture.size(), cv::INTER_LINEAR,
+                      cv::BORDER_REPLICATE);
+  return turned;
+}
+
+// A turned camera moves every offset by about the same amount (a yaw of
+// 1° by about a hundredth of the frame's width), which no program can tell
+// from a nearer scene: the offsets are judged less their median difference
+// from the truth.
+Offsets LessCommonShift(const Truth& truth, Offsets found) {
+  std::vector<float> differences;
+  for (std::size_t at = 0; at < found.values.size(); ++at)
+    if (truth.counted[at] && std::isfinite(found.values[at]))
+      differences.push_back(found.values[at] - truth.offsets.values[at]);
+  if (differences.empty()) return found;
+  std::nth_element(differences.begin(), differences.begin() + differences.size() / 2, differences.end());
+  const float shift = differences[differences.size() / 2];
+  for (float& value : found.values) value -= shift;
+  return found;
+}
+
+struct Turn {
+  const char* name;
+  double yaw, pitch, roll;
+};
+const Turn kTurns[] = {{"untouched", 0, 0, 0}, {"yaw 1°", 1, 0, 0},      {"yaw 2°", 2, 0, 0},
+                       {"pitch 1°", 0, 1, 0},  {"roll 0.5°", 0, 0, 0.5}, {"all four", 2, 1, 0.5}};
+
+void KeystoneTable(const fs::path& stereo, WorkingState& state) {
+  std::printf(
+      "\n--auto --align --refine with the left camera turned, > 1 px of the non-occluded pixels:\n\n| scene "
+      "|");
+  for (const Turn& turn : kTurns) std::printf(" %s |", turn.name);
+  std::printf("\n|---|---|---|---|---|---|---|\n");
+  for (const test::Scene& scene : test::kScenes) {
+    if (scene.nearX - scene.farX > kLongestSearch) continue;
+    if (!test::LoadScenePair(state, stereo / scene.name)) continue;
+    const test::Truth truth = test::ReadTruth(stereo / scene.name, scene.scale);
+    Pair pair;
+    pair.name = scene.name;
+    pair.left = PictureOf(state, Side::Left);
+    pair.right = PictureOf(state, Side::Right);
+    pair.truth.offsets = {truth.width, truth.height, {}};
+    for (std::size_t at = 0; at < truth.disparity.size(); ++at) {
+      pair.truth.offsets.values.push_back(static_cast<float>(truth.disparity[at]) /
+                                          static_cast<float>(scene.scale));
+      pair.truth.counted.push_back(truth.mask[at] == 255);
+    }
+    std::printf("| %s |", scene.name);
+    const cv::Mat untouched = pair.left;
+    for (const Turn& turn : kTurns) {
+      pair.left = Turned(untouched, turn.yaw, turn.pitch, turn.roll);
+      PutPair(pair, state);
+      const OffsetEstimate estimate = AlignAndEstimate(state);
+      double seconds = 0;
+      if (estimate.found) {
+        const Offsets found = Refined(state, estimate.farOffset, estimate.nearOffset, seconds);
+        std::printf(" %.2f |", Judge(pair.truth, LessCommonShift(pair.truth, found)).one);
+      } else {
+        std::printf(" none |");
+      }
+      std::fflush(stdout);
+    }
+    std::printf("\n");
+  }
+}
+
 }  // namespace
 }  // namespace zorn
 
@@ -342,5 +435,6 @@ int main(int argc, char* argv[]) {
     if (chosen) zorn::Row(pair, *state);
   }
   std::printf("(OpenCV %s, %d threads; the refined search on every core)\n", CV_VERSION, cv::getNumThreads());
+  if (only.empty() && fs::exists(root / "stereo")) zorn::KeystoneTable(root / "stereo", *state);
   return 0;
 }
