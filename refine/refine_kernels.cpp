@@ -69,8 +69,7 @@ HWY_INLINE int PathStepOne(const PathStepInput& in) {
         const auto value = hn::Or(hn::LoadU(du, in.cost + at), hn::LoadU(du, in.padding + p));
         hn::StoreU(value, du, in.current + at);
         least = hn::Min(least, value);
-        const auto summed = in.startSum ? value : hn::SaturatedAdd(hn::LoadU(du, in.sum + at), value);
-        hn::StoreU(summed, du, in.sum + at);
+        hn::StoreU(hn::SaturatedAdd(hn::LoadU(du, in.sum + at), value), du, in.sum + at);
       }
     return hn::GetLane(hn::MinOfLanes(du, least));
   }
@@ -99,8 +98,7 @@ HWY_INLINE int PathStepOne(const PathStepInput& in) {
       const auto value = hn::Or(step, hn::LoadU(du, in.padding + p));
       hn::StoreU(value, du, in.current + at);
       least = hn::Min(least, value);
-      const auto summed = in.startSum ? value : hn::SaturatedAdd(hn::LoadU(du, in.sum + at), value);
-      hn::StoreU(summed, du, in.sum + at);
+      hn::StoreU(hn::SaturatedAdd(hn::LoadU(du, in.sum + at), value), du, in.sum + at);
     }
   }
   return hn::GetLane(hn::MinOfLanes(du, least));
@@ -108,8 +106,8 @@ HWY_INLINE int PathStepOne(const PathStepInput& in) {
 
 #include "refine/path_walk-inl.h"
 
-void PathRowImpl(const PathRowInput& in) {
-  WalkPath(in, [](const PathStepInput& step) { return PathStepOne(step); });
+void RowPathsImpl(const RowPathsInput& in) {
+  WalkRowPaths(in, [](const PathStepInput& step) { return PathStepOne(step); });
 }
 
 void LeftKeysImpl(const std::uint16_t* sum, std::size_t entries, int width, int layerStride, int layers,
@@ -180,7 +178,7 @@ namespace zorn::refine {
 
 HWY_EXPORT(LanesImpl);
 HWY_EXPORT(CostLayerImpl);
-HWY_EXPORT(PathRowImpl);
+HWY_EXPORT(RowPathsImpl);
 HWY_EXPORT(LeftKeysImpl);
 HWY_EXPORT(BestEntriesImpl);
 HWY_EXPORT(CensusRowImpl);
@@ -189,7 +187,7 @@ int KernelLanes() { return HWY_DYNAMIC_DISPATCH(LanesImpl)(); }
 void CostLayer(const CostLayerInput& in, std::uint16_t* cost, std::size_t pixelStride) {
   HWY_DYNAMIC_DISPATCH(CostLayerImpl)(in, cost, pixelStride);
 }
-void PathRow(const PathRowInput& in) { HWY_DYNAMIC_DISPATCH(PathRowImpl)(in); }
+void RowPaths(const RowPathsInput& in) { HWY_DYNAMIC_DISPATCH(RowPathsImpl)(in); }
 void LeftKeys(const std::uint16_t* sum, std::size_t entries, int width, int layerStride, int layers,
               std::uint32_t* keys) {
   HWY_DYNAMIC_DISPATCH(LeftKeysImpl)(sum, entries, width, layerStride, layers, keys);

@@ -54,8 +54,7 @@ int PathStepScalar(const PathStepInput& in) {
       }
       in.current[at] = static_cast<std::uint16_t>(value);
       least = std::min(least, value);
-      const int summed = in.startSum ? value : std::min(int{in.sum[at]} + value, int{kUnreachable});
-      in.sum[at] = static_cast<std::uint16_t>(summed);
+      in.sum[at] = static_cast<std::uint16_t>(std::min(int{in.sum[at]} + value, int{kUnreachable}));
     }
   }
   return least;
@@ -63,7 +62,7 @@ int PathStepScalar(const PathStepInput& in) {
 
 #include "refine/path_walk-inl.h"
 
-void PathRowScalar(const PathRowInput& in) { WalkPath(in, PathStepScalar); }
+void RowPathsScalar(const RowPathsInput& in) { WalkRowPaths(in, PathStepScalar); }
 
 void LeftKeysScalar(const std::uint16_t* sum, std::size_t entries, int width, int layerStride, int layers,
                     std::uint32_t* keys) {
