@@ -468,15 +468,28 @@ TEST(RefineRows, RefusedPlanSearchesNothing) {
   EXPECT_EQ(state.Depth(20, 10), kUntouched);
 }
 
-// A wide two-dimensional area on a small frame: every row still comes out.
+// A wide two-dimensional area on a small frame: every row still comes out,
+// and every pixel whose match lies inside the left frame finds it.
 TEST(RefineRows, SearchesALargeTwoDimensionalArea) {
   WorkingState state;
   const Pair pair{72, 40, {10, 3}, {-20, -20}, {20, 20}};
   Prepare(state, pair);
   const SearchPlan plan = PlanSearch(state, test::ParamsOf(state, 2, 0));
   ASSERT_TRUE(plan.refusal.empty());
-  EXPECT_EQ(RefineRows(state, plan, 2), plan.LastRow(state) - plan.FirstRow() + 1);
-  EXPECT_EQ(state.Depth(30, 20), Distance(10 + 20, 3 + 20));
+  std::vector<float> offsetX;
+  EXPECT_EQ(RefineRows(state, plan, 2, {}, &offsetX), plan.LastRow(state) - plan.FirstRow() + 1);
+  const int expected = Distance(pair.shift.x - pair.far.x, pair.shift.y - pair.far.y);
+  int checked = 0, wrong = 0;
+  for (int y = plan.FirstRow(); y <= std::min(plan.LastRow(state), pair.height - 1 - pair.shift.y); ++y)
+    for (int x = 0; x + pair.shift.x < pair.width; ++x) {
+      const float fitted = offsetX[static_cast<std::size_t>(pair.height - 1 - y) * pair.width + x];
+      ++checked;
+      if (state.Depth(x, y) != expected || std::fabs(fitted - pair.shift.x) > 0.25f) {
+        ADD_FAILURE() << "x " << x << " y " << y << ": depth " << state.Depth(x, y) << ", offset " << fitted;
+        if (++wrong == 5) return;
+      }
+    }
+  EXPECT_GT(checked, pair.width * pair.height / 2);
 }
 
 // A pair that matches ambiguously (flat blocks of colour, two depths,
