@@ -57,6 +57,25 @@ void CostLayerImpl(const CostLayerInput& in, std::uint16_t* cost, std::size_t pi
   }
 }
 
+// The least lane.  Every step of a path along the row waits for its
+// predecessor's: wide vectors are halved down to 128 bits, where x86 has a
+// single instruction for the rest (Highway's own reduction of 16-bit lanes
+// works on 32-bit halves of the whole vector).
+HWY_INLINE int LeastLane(const DU du, hn::Vec<DU> v) {
+#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX2
+  const hn::Half<DU> dh;
+  const auto half = hn::Min(hn::LowerHalf(dh, v), hn::UpperHalf(dh, v));
+#if HWY_TARGET <= HWY_AVX3
+  const hn::Half<decltype(dh)> dq;
+  return hn::GetLane(hn::MinOfLanes(dq, hn::Min(hn::LowerHalf(dq, half), hn::UpperHalf(dq, half))));
+#else
+  return hn::GetLane(hn::MinOfLanes(dh, half));
+#endif
+#else
+  return hn::GetLane(hn::MinOfLanes(du, v));
+#endif
+}
+
 HWY_INLINE int PathStepOne(const PathStepInput& in) {
   const DU du;
   const int lanes = static_cast<int>(hn::Lanes(du));
@@ -71,7 +90,7 @@ HWY_INLINE int PathStepOne(const PathStepInput& in) {
         least = hn::Min(least, value);
         hn::StoreU(hn::SaturatedAdd(hn::LoadU(du, in.sum + at), value), du, in.sum + at);
       }
-    return hn::GetLane(hn::MinOfLanes(du, least));
+    return LeastLane(du, least);
   }
   const auto minPrev = hn::Set(du, static_cast<std::uint16_t>(in.previousMin));
   const auto p1 = hn::Set(du, static_cast<std::uint16_t>(in.p1));
@@ -101,7 +120,7 @@ HWY_INLINE int PathStepOne(const PathStepInput& in) {
       hn::StoreU(hn::SaturatedAdd(hn::LoadU(du, in.sum + at), value), du, in.sum + at);
     }
   }
-  return hn::GetLane(hn::MinOfLanes(du, least));
+  return LeastLane(du, least);
 }
 
 #include "refine/path_walk-inl.h"
