@@ -6,7 +6,7 @@
 // same offsets (rounded up to the 16 it needs).  Each figure is the median
 // of its runs; G/s counts candidate evaluations (pixels x offsets, the
 // peer's rounded offsets for the peer) a second; the peak is the largest
-// resident set of the zorn-cli processes.
+// resident set of a zorn-cli process (measured through GNU time).
 //
 // StereoSGBM takes the left image as its reference and looks left: both
 // frames are mirrored and swapped, as in refine_quality.cpp.
@@ -16,7 +16,6 @@
 // Run it alone on the machine (flock /tmp/zorn-cpu.lock ...): every figure
 // is a time.
 
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,6 +28,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -48,6 +48,7 @@ namespace {
 namespace fs = std::filesystem;
 constexpr int kRadius = 3;
 constexpr int kPeerBlock = 5;
+constexpr const char* kGnuTime = "/usr/bin/time";
 
 struct Options {
   fs::path root = ZORN_STEREO_DIR;
@@ -71,14 +72,13 @@ double MedianSeconds(int repeats, const std::function<void()>& work) {
   return Median(seconds);
 }
 
-// One whole zorn-cli process, its wall time and its peak resident KiB.
+// One whole zorn-cli process: its wall time and whether it succeeded.
 struct Process {
   double seconds = 0;
-  long peakKiB = 0;
   bool ok = false;
 };
 
-Process RunCli(const std::vector<std::string>& args) {
+Process Spawn(const std::vector<std::string>& args) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -89,13 +89,23 @@ Process RunCli(const std::vector<std::string>& args) {
     _exit(127);
   }
   int status = 0;
-  rusage usage{};
-  wait4(child, &status, 0, &usage);
-  Process p;
-  p.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  p.peakKiB = usage.ru_maxrss;
-  p.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  return p;
+  waitpid(child, &status, 0);
+  return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+          WIFEXITED(status) && WEXITSTATUS(status) == 0};
+}
+
+// The peak resident MiB of one zorn-cli process, through GNU time: a child
+// forked from this large process would count this one's resident pages as
+// its own.  Negative where GNU time is missing.
+double PeakMiB(const std::vector<std::string>& args, const fs::path& scratch) {
+  const fs::path report = scratch / "peak.txt";
+  std::vector<std::string> timed = {kGnuTime, "-f", "%M", "-o", report.string()};
+  timed.insert(timed.end(), args.begin(), args.end());
+  if (!fs::exists(kGnuTime) || !Spawn(timed).ok) return -1;
+  std::ifstream in(report);
+  long kib = -1;
+  in >> kib;
+  return kib < 0 ? -1 : kib / 1024.0;
 }
 
 struct Pair {
@@ -140,17 +150,15 @@ void Row(const Options& options, const Pair& pair, const fs::path& scratch) {
                                          pair.left.string(),
                                          pair.right.string()};
   std::vector<double> whole;
-  long peakKiB = 0;
   bool ok = true;
   for (int i = 0; i < repeats; ++i) {
-    const Process p = RunCli(args);
+    const Process p = Spawn(args);
     whole.push_back(p.seconds);
-    peakKiB = std::max(peakKiB, p.peakKiB);
     ok = ok && p.ok;
   }
   std::printf("| %s | %dx%d | %d | %.1f ms, %.2f G/s | %.1f ms%s | %.0f MiB |", pair.name.c_str(),
               state->FrameWidth, state->FrameHeight, candidates, refined * 1e3, rate(evaluations, refined),
-              Median(whole) * 1e3, ok ? "" : " (failed)", peakKiB / 1024.0);
+              Median(whole) * 1e3, ok ? "" : " (failed)", PeakMiB(args, scratch));
 
   cv::Mat mirrored[2];
   cv::flip(right, mirrored[0], 1);
