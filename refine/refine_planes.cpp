@@ -17,16 +17,16 @@ FramePlanes::FramePlanes(const WorkingState& state, bool left, int threads)
     : width_(state.FrameWidth),
       height_(state.FrameHeight),
       stride_(static_cast<std::size_t>(width_) + 2 * kMarginElements),
-      census_(MakeHugeArray<std::uint16_t>(4 * height_ * stride_)),
-      colour_(MakeHugeArray<std::int16_t>(3 * height_ * stride_)),
-      grey_(MakeHugeArray<std::int16_t>(static_cast<std::size_t>(width_) * height_)) {
+      census_(std::make_unique_for_overwrite<std::uint16_t[]>(4 * height_ * stride_)),
+      colour_(std::make_unique_for_overwrite<std::int16_t[]>(3 * height_ * stride_)),
+      grey_(std::make_unique_for_overwrite<std::int16_t[]>(static_cast<std::size_t>(width_) * height_)) {
   const std::int16_t* frame = left ? state.LeftFrame.get() : state.RightFrame.get();
   // Grey rows with the edge pixels repeated beyond either end, so that the
   // census window of an edge pixel compares with its own edge; the census
   // kernel reads whole vectors past the end.
   const int pad = kCensusHalfWidth;
   const std::size_t greyStride = static_cast<std::size_t>(width_) + 2 * pad + kPlaneMargin;
-  const auto padded = MakeHugeArray<std::int16_t>(greyStride * height_);
+  const auto padded = std::make_unique_for_overwrite<std::int16_t[]>(greyStride * height_);
   // The margins of the planes are read only for candidates outside the
   // frame, whose costs are replaced; they are cleared all the same, so
   // that nothing uninitialised is ever read.

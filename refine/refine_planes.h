@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <memory>
 
-#include "refine/huge_array.h"
 #include "state/working_state.h"
 
 namespace zorn::refine {
@@ -34,9 +33,9 @@ class FramePlanes {
   int height_;
   std::size_t stride_;
   // Every element is written before it is read: no time spent clearing.
-  HugeArray<std::uint16_t> census_;  // [plane][y][margin + x]
-  HugeArray<std::int16_t> colour_;   // [plane][y][margin + x]
-  HugeArray<std::int16_t> grey_;     // [y][x]
+  std::unique_ptr<std::uint16_t[]> census_;  // [plane][y][margin + x]
+  std::unique_ptr<std::int16_t[]> colour_;   // [plane][y][margin + x]
+  std::unique_ptr<std::int16_t[]> grey_;     // [y][x]
 };
 
 }  // namespace zorn::refine

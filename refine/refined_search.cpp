@@ -11,7 +11,6 @@
 #include <mutex>
 #include <utility>
 
-#include "refine/huge_array.h"
 #include "refine/refine_geometry.h"
 #include "refine/refine_planes.h"
 #include "refine/row_aggregation.h"
@@ -27,7 +26,6 @@ namespace {
 
 using refine::FramePlanes;
 using refine::Geometry;
-using refine::MakeHugeArray;
 using refine::RowAggregation;
 using refine::RowChoice;
 using refine::StripAggregation;
@@ -55,14 +53,13 @@ constexpr int kRowsPerShare = 256;
 // every row, and which rows are done.
 struct SharedRows {
   SharedRows(const Geometry& g, int height)
-      : entry(MakeHugeArray<std::int32_t>(static_cast<std::size_t>(g.width) * height)),
-        fitted(MakeHugeArray<float>(static_cast<std::size_t>(g.width) * height)),
+      : entry(static_cast<std::size_t>(g.width) * height),
+        fitted(static_cast<std::size_t>(g.width) * height),
         done(new std::atomic<bool>[static_cast<std::size_t>(height)]) {
     for (int y = 0; y < height; ++y) done[y].store(false, std::memory_order_relaxed);
   }
-  // Every row is decided before it is read: left uncleared.
-  refine::HugeArray<std::int32_t> entry;  // [y][x]
-  refine::HugeArray<float> fitted;        // [y][x]
+  std::vector<std::int32_t> entry;  // [y][x]
+  std::vector<float> fitted;        // [y][x]
   std::unique_ptr<std::atomic<bool>[]> done;
   std::atomic<bool> stop{false};
   std::mutex mutex;
@@ -213,7 +210,7 @@ class Refiner {
     }
     share.aggregation->Through(y, [&](int row, const std::uint16_t* sums) {
       const std::size_t at = static_cast<std::size_t>(row) * geometry_.width;
-      share.choice->Choose(sums, rows_.entry.get() + at, rows_.fitted.get() + at);
+      share.choice->Choose(sums, rows_.entry.data() + at, rows_.fitted.data() + at);
       // A strip is decided from its top down: the share is through it only at its top.
       share.next = std::max(share.next, row + 1);
       std::lock_guard lock(rows_.mutex);
@@ -277,14 +274,14 @@ class Refiner {
   // The row's choices as they are stored: through the median when it is on.
   void FitRow(int y, std::vector<float>* offsetX) {
     const std::size_t width = geometry_.width;
-    rowEntry_ = rows_.entry.get() + y * width;
-    rowFitted_ = rows_.fitted.get() + y * width;
+    rowEntry_ = rows_.entry.data() + y * width;
+    rowFitted_ = rows_.fitted.data() + y * width;
     if (params_.median) {
       const int below = std::max(0, y - 1), above = std::min(geometry_.height - 1, y + 1);
       // The median reads the rows on either side too: each must be decided,
       // by whichever thread, before it is read.
       for (int row = below; row <= above; ++row) Ensure(row);
-      refine::MedianRow(rows_.fitted.get() + below * width, rows_.entry.get() + below * width,
+      refine::MedianRow(rows_.fitted.data() + below * width, rows_.entry.data() + below * width,
                         above - below + 1, geometry_.width, medianFitted_.data(), medianEntry_.data());
       rowEntry_ = medianEntry_.data();
       rowFitted_ = medianFitted_.data();

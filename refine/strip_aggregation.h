@@ -12,7 +12,6 @@
 #include <memory>
 #include <vector>
 
-#include "refine/huge_array.h"
 #include "refine/row_aggregation.h"
 
 namespace zorn::refine {
@@ -34,7 +33,7 @@ class StripAggregation {
   void Through(int y, const Decide& decide);
 
  private:
-  std::uint16_t* RingRow(const HugeArray<std::uint16_t>& ring, int y);
+  std::uint16_t* RingRow(const std::unique_ptr<std::uint16_t[]>& ring, int y);
 
   const Geometry& g_;
   RefineParams params_;
@@ -44,7 +43,7 @@ class StripAggregation {
   int ringRows_ = 0;
   std::size_t rowLength_ = 0;
   // The rings: every row is written before it is read, so left uncleared.
-  HugeArray<std::uint16_t> ringCost_, ringSum_;
+  std::unique_ptr<std::uint16_t[]> ringCost_, ringSum_;
   std::vector<std::uint16_t> total_, scratch_;
   int nextForward_;
   int nextDecided_;
