@@ -11,7 +11,12 @@
 // StereoSGBM takes the left image as its reference and looks left: both
 // frames are mirrored and swapped, as in refine_quality.cpp.
 //
-//   zorn_refine_speed [stereo folder] [--scenes a,b] [--repeats N] [--no-large]
+//   zorn_refine_speed [stereo folder] [--scenes a,b] [--repeats N] [--threads N] [--no-large]
+//                     [--search-only]
+//
+// --threads sets the refined search's threads in this process (0, every
+// core, by default); zorn-cli and the peer take every core.  --search-only
+// leaves zorn-cli and the peer out, for a profiler.
 //
 // Run it alone on the machine (flock /tmp/zorn-cpu.lock ...): every figure
 // is a time.
@@ -54,6 +59,8 @@ struct Options {
   fs::path root = ZORN_STEREO_DIR;
   std::vector<std::string> scenes;
   int repeats = 11;
+  int threads = 0;  // the refined search's; 0 every core
+  bool searchOnly = false;
   bool large = true;
 };
 
@@ -135,8 +142,13 @@ void Row(const Options& options, const Pair& pair, const fs::path& scratch) {
   const double evaluations = pixels * candidates;
   const auto rate = [](double count, double seconds) { return count / seconds * 1e-9; };
 
-  const double refined = MedianSeconds(repeats, [&] { RefineRows(*state, plan, 0); });
+  const double refined = MedianSeconds(repeats, [&] { RefineRows(*state, plan, options.threads); });
 
+  if (options.searchOnly) {
+    std::printf("| %s | %dx%d | %d | %.1f ms, %.2f G/s |\n", pair.name.c_str(), state->FrameWidth,
+                state->FrameHeight, candidates, refined * 1e3, rate(evaluations, refined));
+    return;
+  }
   const std::string far = std::to_string(pair.farX) + ",0", near = std::to_string(pair.nearX) + ",0";
   const std::vector<std::string> args = {ZORN_CLI_PATH,
                                          "-q",
@@ -202,6 +214,10 @@ Options Parse(int argc, char* argv[]) {
       }
     } else if (arg == "--repeats" && i + 1 < argc) {
       options.repeats = std::max(1, std::atoi(argv[++i]));
+    } else if (arg == "--threads" && i + 1 < argc) {
+      options.threads = std::max(0, std::atoi(argv[++i]));
+    } else if (arg == "--search-only") {
+      options.searchOnly = true;
     } else if (arg == "--no-large") {
       options.large = false;
     } else {
