@@ -1,20 +1,28 @@
 // The walk of the paths through a row, shared by the SIMD kernel and its
-// scalar twin so that the two differ in the step alone.  Included inside the
-// namespace of each (once per SIMD target), so no include guard; needs
+// scalar twin so that the two differ in the steps alone.  Included inside
+// the namespace of each (once per SIMD target), so no include guard; needs
 // refine/refine_kernels.h.
 
+// The most paths that step into one pixel together: from the left along
+// the row and the three from the row before.
+inline constexpr int kMostStepsAt = 4;
+
 // Shared by both forms of RowPaths: the order of the pixels and which
-// predecessor each has.
-template <typename Step>
-inline void WalkRowPaths(const RowPathsInput& in, const Step& step) {
-  PathStepInput s;
-  s.padding = in.padding;
-  s.layerStride = in.layerStride;
-  s.layers = in.layers;
-  s.p1 = in.p1;
+// predecessor each path has.  `steps(group, count, mins)` steps `count`
+// paths into the same pixel and gives each one's least cost.
+template <typename Steps>
+inline void WalkRowPaths(const RowPathsInput& in, const Steps& steps) {
+  PathStepInput group[kMostStepsAt];
+  for (PathStepInput& s : group) {
+    s.padding = in.padding;
+    s.layerStride = in.layerStride;
+    s.layers = in.layers;
+    s.p1 = in.p1;
+  }
+  int mins[kMostStepsAt];
   int alongMin[2] = {0, 0};
   // Step i of the path along the row from the left (side 0) or the right.
-  const auto along = [&](int side, int i) {
+  const auto along = [&](PathStepInput& s, int side, int i) {
     const int x = side == 0 ? i : in.width - 1 - i;
     const std::size_t at = static_cast<std::size_t>(x) * in.entries;
     s.cost = in.cost + at;
@@ -24,12 +32,13 @@ inline void WalkRowPaths(const RowPathsInput& in, const Step& step) {
         i == 0 ? nullptr : in.alongScratch[side] + static_cast<std::size_t>((i + 1) % 2) * in.entries;
     s.previousMin = alongMin[side];
     s.current = in.alongScratch[side] + static_cast<std::size_t>(i % 2) * in.entries;
-    alongMin[side] = step(s);
   };
   for (int x = 0; x < in.width; ++x) {
-    if (in.along) along(0, x);
     const std::size_t at = static_cast<std::size_t>(x) * in.entries;
+    int count = 0;
+    if (in.along) along(group[count++], 0, x);
     for (int k = 0; k < 3; ++k) {
+      PathStepInput& s = group[count++];
       const int before = x + kAcrossFrom[k];
       const bool starts = in.fresh || before < 0 || before >= in.width;
       s.cost = in.cost + at;
@@ -38,8 +47,15 @@ inline void WalkRowPaths(const RowPathsInput& in, const Step& step) {
       s.previous = starts ? nullptr : in.previousRow[k] + static_cast<std::size_t>(before) * in.entries;
       s.previousMin = starts ? 0 : in.previousMin[k][before];
       s.current = in.currentRow[k] + at;
-      in.currentMin[k][x] = step(s);
     }
-    if (in.along) along(1, x);
+    steps(group, count, mins);
+    const int first = in.along ? 1 : 0;
+    if (in.along) alongMin[0] = mins[0];
+    for (int k = 0; k < 3; ++k) in.currentMin[k][x] = mins[first + k];
+    if (in.along) {
+      along(group[0], 1, x);
+      steps(group, 1, mins);
+      alongMin[1] = mins[0];
+    }
   }
 }

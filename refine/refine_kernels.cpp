@@ -76,57 +76,77 @@ HWY_INLINE int LeastLane(const DU du, hn::Vec<DU> v) {
 #endif
 }
 
-HWY_INLINE int PathStepOne(const PathStepInput& in) {
+// Path k's cost at entry `at` (of p within its layer) from its predecessor.
+HWY_INLINE hn::Vec<DU> Stepped(const DU du, const PathStepInput& in, int at, int stride, bool below,
+                               bool above, hn::Vec<DU> cost, hn::Vec<DU> p1, hn::Vec<DU> minPrev,
+                               hn::Vec<DU> far) {
+  const std::uint16_t* prev = in.previous;
+  auto near = hn::Min(hn::LoadU(du, prev + at - 1), hn::LoadU(du, prev + at + 1));
+  if (below) {
+    const int o = at - stride;
+    near = hn::Min(near, hn::Min(hn::LoadU(du, prev + o - 1),
+                                 hn::Min(hn::LoadU(du, prev + o), hn::LoadU(du, prev + o + 1))));
+  }
+  if (above) {
+    const int o = at + stride;
+    near = hn::Min(near, hn::Min(hn::LoadU(du, prev + o - 1),
+                                 hn::Min(hn::LoadU(du, prev + o), hn::LoadU(du, prev + o + 1))));
+  }
+  const auto jump = hn::Min(hn::Min(hn::LoadU(du, prev + at), hn::SaturatedAdd(near, p1)), far);
+  return hn::SaturatedAdd(cost, hn::Sub(jump, minPrev));
+}
+
+// K paths stepping into the same pixel (same costs, sums, padding and
+// layers): the pixel's costs and sums are read and its sums written once
+// for all of them.
+template <int K>
+HWY_INLINE void PathStepsAt(const PathStepInput* in, int* mins) {
   const DU du;
   const int lanes = static_cast<int>(hn::Lanes(du));
-  const int stride = in.layerStride;
-  auto least = hn::Set(du, kUnreachable);
-  if (!in.previous) {
-    for (int layer = 0; layer < in.layers; ++layer)
-      for (int p = 0; p < stride; p += lanes) {
-        const int at = layer * stride + p;
-        const auto value = hn::Or(hn::LoadU(du, in.cost + at), hn::LoadU(du, in.padding + p));
-        hn::StoreU(value, du, in.current + at);
-        least = hn::Min(least, value);
-        hn::StoreU(hn::SaturatedAdd(hn::LoadU(du, in.sum + at), value), du, in.sum + at);
-      }
-    return LeastLane(du, least);
+  const int stride = in[0].layerStride;
+  const auto p1 = hn::Set(du, static_cast<std::uint16_t>(in[0].p1));
+  hn::Vec<DU> minPrev[K], far[K], least[K];
+  for (int k = 0; k < K; ++k) {
+    minPrev[k] = hn::Set(du, static_cast<std::uint16_t>(in[k].previousMin));
+    far[k] = hn::SaturatedAdd(minPrev[k], hn::Set(du, static_cast<std::uint16_t>(in[k].p2)));
+    least[k] = hn::Set(du, kUnreachable);
   }
-  const auto minPrev = hn::Set(du, static_cast<std::uint16_t>(in.previousMin));
-  const auto p1 = hn::Set(du, static_cast<std::uint16_t>(in.p1));
-  const auto far = hn::SaturatedAdd(minPrev, hn::Set(du, static_cast<std::uint16_t>(in.p2)));
-  const std::uint16_t* prev = in.previous;
-  for (int layer = 0; layer < in.layers; ++layer) {
+  for (int layer = 0; layer < in[0].layers; ++layer) {
     const bool below = layer > 0;
-    const bool above = layer + 1 < in.layers;
+    const bool above = layer + 1 < in[0].layers;
     for (int p = 0; p < stride; p += lanes) {
       const int at = layer * stride + p;
-      auto near = hn::Min(hn::LoadU(du, prev + at - 1), hn::LoadU(du, prev + at + 1));
-      if (below) {
-        const int o = at - stride;
-        near = hn::Min(near, hn::Min(hn::LoadU(du, prev + o - 1),
-                                     hn::Min(hn::LoadU(du, prev + o), hn::LoadU(du, prev + o + 1))));
+      const auto cost = hn::LoadU(du, in[0].cost + at);
+      const auto padding = hn::LoadU(du, in[0].padding + p);
+      auto sum = hn::LoadU(du, in[0].sum + at);
+      for (int k = 0; k < K; ++k) {
+        const auto step = in[k].previous
+                              ? Stepped(du, in[k], at, stride, below, above, cost, p1, minPrev[k], far[k])
+                              : cost;
+        const auto value = hn::Or(step, padding);
+        hn::StoreU(value, du, in[k].current + at);
+        least[k] = hn::Min(least[k], value);
+        sum = hn::SaturatedAdd(sum, value);
       }
-      if (above) {
-        const int o = at + stride;
-        near = hn::Min(near, hn::Min(hn::LoadU(du, prev + o - 1),
-                                     hn::Min(hn::LoadU(du, prev + o), hn::LoadU(du, prev + o + 1))));
-      }
-      const auto jump = hn::Min(hn::Min(hn::LoadU(du, prev + at), hn::SaturatedAdd(near, p1)), far);
-      const auto step = hn::SaturatedAdd(hn::LoadU(du, in.cost + at), hn::Sub(jump, minPrev));
-      const auto value = hn::Or(step, hn::LoadU(du, in.padding + p));
-      hn::StoreU(value, du, in.current + at);
-      least = hn::Min(least, value);
-      hn::StoreU(hn::SaturatedAdd(hn::LoadU(du, in.sum + at), value), du, in.sum + at);
+      hn::StoreU(sum, du, in[0].sum + at);
     }
   }
-  return LeastLane(du, least);
+  for (int k = 0; k < K; ++k) mins[k] = LeastLane(du, least[k]);
 }
 
 #include "refine/path_walk-inl.h"
 
 void RowPathsImpl(const RowPathsInput& in) {
-  WalkRowPaths(in, [](const PathStepInput& step) { return PathStepOne(step); });
+  WalkRowPaths(in, [](const PathStepInput* steps, int count, int* mins) {
+    switch (count) {
+      case 1:
+        return PathStepsAt<1>(steps, mins);
+      case 3:
+        return PathStepsAt<3>(steps, mins);
+      default:
+        return PathStepsAt<kMostStepsAt>(steps, mins);
+    }
+  });
 }
 
 void LeftKeysImpl(const std::uint16_t* sum, std::size_t entries, int width, int layerStride, int layers,

@@ -62,7 +62,11 @@ int PathStepScalar(const PathStepInput& in) {
 
 #include "refine/path_walk-inl.h"
 
-void RowPathsScalar(const RowPathsInput& in) { WalkRowPaths(in, PathStepScalar); }
+void RowPathsScalar(const RowPathsInput& in) {
+  WalkRowPaths(in, [](const PathStepInput* steps, int count, int* mins) {
+    for (int k = 0; k < count; ++k) mins[k] = PathStepScalar(steps[k]);
+  });
+}
 
 void LeftKeysScalar(const std::uint16_t* sum, std::size_t entries, int width, int layerStride, int layers,
                     std::uint32_t* keys) {
