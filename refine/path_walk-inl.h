@@ -21,12 +21,20 @@ inline void WalkRowPaths(const RowPathsInput& in, const Steps& steps) {
   }
   int mins[kMostStepsAt];
   int alongMin[2] = {0, 0};
+  // Pixel x is met by the paths from the left and from the row before at
+  // step x, and along the row from the right at step W - 1 - x: whichever
+  // comes first starts from the given sums, the other adds to its own.
+  const auto FirstAt = [&](int x) { return !in.along || in.width - 1 - x >= x; };
+  const auto Sums = [&](PathStepInput& s, std::size_t at, bool first) {
+    s.sum = in.sum ? in.sum + at : nullptr;
+    s.sumFrom = first ? (in.sumFrom ? in.sumFrom + at : nullptr) : s.sum;
+  };
   // Step i of the path along the row from the left (side 0) or the right.
   const auto along = [&](PathStepInput& s, int side, int i) {
     const int x = side == 0 ? i : in.width - 1 - i;
     const std::size_t at = static_cast<std::size_t>(x) * in.entries;
     s.cost = in.cost + at;
-    s.sum = in.sum + at;
+    Sums(s, at, side == 0 ? FirstAt(x) : x > i);
     s.p2 = in.alongP2[side][x];
     s.previous =
         i == 0 ? nullptr : in.alongScratch[side] + static_cast<std::size_t>((i + 1) % 2) * in.entries;
@@ -42,7 +50,7 @@ inline void WalkRowPaths(const RowPathsInput& in, const Steps& steps) {
       const int before = x + kAcrossFrom[k];
       const bool starts = in.fresh || before < 0 || before >= in.width;
       s.cost = in.cost + at;
-      s.sum = in.sum + at;
+      Sums(s, at, FirstAt(x));
       s.p2 = in.acrossP2[k][x];
       s.previous = starts ? nullptr : in.previousRow[k] + static_cast<std::size_t>(before) * in.entries;
       s.previousMin = starts ? 0 : in.previousMin[k][before];

@@ -118,7 +118,7 @@ HWY_INLINE void PathStepsAt(const PathStepInput* in, int* mins) {
       const int at = layer * stride + p;
       const auto cost = hn::LoadU(du, in[0].cost + at);
       const auto padding = hn::LoadU(du, in[0].padding + p);
-      auto sum = hn::LoadU(du, in[0].sum + at);
+      auto sum = in[0].sumFrom ? hn::LoadU(du, in[0].sumFrom + at) : hn::Zero(du);
       for (int k = 0; k < K; ++k) {
         const auto step = in[k].previous
                               ? Stepped(du, in[k], at, stride, below, above, cost, p1, minPrev[k], far[k])
@@ -128,7 +128,7 @@ HWY_INLINE void PathStepsAt(const PathStepInput* in, int* mins) {
         least[k] = hn::Min(least[k], value);
         sum = hn::SaturatedAdd(sum, value);
       }
-      hn::StoreU(sum, du, in[0].sum + at);
+      if (in[0].sum) hn::StoreU(sum, du, in[0].sum + at);
     }
   }
   for (int k = 0; k < K; ++k) mins[k] = LeastLane(du, least[k]);
@@ -175,7 +175,7 @@ void BestEntriesImpl(const std::uint16_t* sum, std::size_t entries, int width, s
     const std::uint16_t* cost = sum + x * entries;
     auto least = hn::Set(du, kUnreachable);
     for (std::size_t e = 0; e < entries; e += lanes) least = hn::Min(least, hn::LoadU(du, cost + e));
-    const auto target = hn::MinOfLanes(du, least);
+    const auto target = hn::Set(du, static_cast<std::uint16_t>(LeastLane(du, least)));
     best[x] = 0;
     for (std::size_t e = 0; e < entries; e += lanes) {
       const intptr_t lane = hn::FindFirstTrue(du, hn::Eq(hn::LoadU(du, cost + e), target));

@@ -56,7 +56,10 @@ struct PathStepInput {
   const std::uint16_t* cost = nullptr;
   const std::uint16_t* previous = nullptr;  // null: the path starts here
   std::uint16_t* current = nullptr;
-  std::uint16_t* sum = nullptr;            // the path costs are added here (saturating)
+  // The path costs added (saturating) to `sumFrom` (null: to nothing) go
+  // to `sum` (null: nowhere).
+  const std::uint16_t* sumFrom = nullptr;
+  std::uint16_t* sum = nullptr;
   const std::uint16_t* padding = nullptr;  // kUnreachable at padding entries of a layer, 0 elsewhere
   int layerStride = 0;
   int layers = 1;
@@ -71,12 +74,14 @@ int PathStepScalar(const PathStepInput& in);
 // the long chains of the paths along the row overlap the work of the others
 // and the row's costs and sums are read once a pixel: the three paths from
 // the row before (straight, from x - 1, from x + 1), and when `along` the
-// two along the row (from the left end and from the right end).  Each adds
-// its path costs to `sum` (saturating, so in any order).
+// two along the row (from the left end and from the right end).  Their path
+// costs, added to `sumFrom` (null: to nothing) go to `sum` (null: nowhere);
+// the additions saturate, so their order does not matter.
 struct RowPathsInput {
   int width = 0;
   std::size_t entries = 0;  // per pixel, in every row below
   const std::uint16_t* cost = nullptr;
+  const std::uint16_t* sumFrom = nullptr;
   std::uint16_t* sum = nullptr;
   const std::uint16_t* padding = nullptr;
   int layerStride = 0;

@@ -54,7 +54,9 @@ int PathStepScalar(const PathStepInput& in) {
       }
       in.current[at] = static_cast<std::uint16_t>(value);
       least = std::min(least, value);
-      in.sum[at] = static_cast<std::uint16_t>(std::min(int{in.sum[at]} + value, int{kUnreachable}));
+      if (in.sum)
+        in.sum[at] = static_cast<std::uint16_t>(
+            std::min((in.sumFrom ? int{in.sumFrom[at]} : 0) + value, int{kUnreachable}));
     }
   }
   return least;
@@ -64,7 +66,12 @@ int PathStepScalar(const PathStepInput& in) {
 
 void RowPathsScalar(const RowPathsInput& in) {
   WalkRowPaths(in, [](const PathStepInput* steps, int count, int* mins) {
-    for (int k = 0; k < count; ++k) mins[k] = PathStepScalar(steps[k]);
+    // The first path of a group starts the sums, the others add to them.
+    for (int k = 0; k < count; ++k) {
+      PathStepInput step = steps[k];
+      if (k > 0) step.sumFrom = step.sum;
+      mins[k] = PathStepScalar(step);
+    }
   });
 }
 

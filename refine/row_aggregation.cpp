@@ -111,11 +111,12 @@ void RowAggregation::Across::Advance() {
 namespace {
 
 RowPathsInput PathsFor(const Geometry& g, const RefineParams& params, const std::uint16_t* cost,
-                       std::uint16_t* sum) {
+                       const std::uint16_t* sumFrom, std::uint16_t* sum) {
   RowPathsInput in;
   in.width = g.width;
   in.entries = static_cast<std::size_t>(g.entries);
   in.cost = cost;
+  in.sumFrom = sumFrom;
   in.sum = sum;
   in.padding = g.padding.data();
   in.layerStride = g.layerStride;
@@ -130,9 +131,8 @@ void RowAggregation::Row(int y, bool fresh, std::uint16_t* cost, std::uint16_t* 
   if (!cost) cost = cost_.At(g_, 0);
   if (!sum) sum = sum_.data() + kGuard;
   FormCosts(y, cost);
-  // Every path adds to the sums: they start from nothing.
-  std::fill_n(sum, static_cast<std::size_t>(g_.width) * g_.entries, std::uint16_t{0});
-  RowPathsInput in = PathsFor(g_, params_, cost, sum);
+  // The sums start from nothing.
+  RowPathsInput in = PathsFor(g_, params_, cost, nullptr, sum);
   // Along the row, from the left and from the right.
   in.along = true;
   for (int side = 0; side < 2; ++side) {
@@ -150,8 +150,9 @@ RowAggregation::Downward::Downward(const Geometry& geometry, const FramePlanes& 
                                    const RefineParams& params)
     : g_(geometry), params_(params), paths_(geometry, right, params, 1) {}
 
-void RowAggregation::Downward::Row(int y, bool fresh, const std::uint16_t* cost, std::uint16_t* sum) {
-  RowPathsInput in = PathsFor(g_, params_, cost, sum);
+void RowAggregation::Downward::Row(int y, bool fresh, const std::uint16_t* cost, const std::uint16_t* sumFrom,
+                                   std::uint16_t* sum) {
+  RowPathsInput in = PathsFor(g_, params_, cost, sumFrom, sum);
   paths_.Prepare(y, fresh, in);
   RowPaths(in);
   paths_.Advance();

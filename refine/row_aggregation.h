@@ -73,12 +73,13 @@ class RowAggregation {
     std::vector<int> p2_[3];
   };
 
-  // The three paths from the row above, for a pass down the rows: added to
-  // `sum`, `fresh` at the top.
+  // The three paths from the row above, for a pass down the rows, `fresh`
+  // at the top: added to `sumFrom`, into `sum` (null: rows where the paths
+  // only settle).
   class Downward {
    public:
     Downward(const Geometry& geometry, const FramePlanes& right, const RefineParams& params);
-    void Row(int y, bool fresh, const std::uint16_t* cost, std::uint16_t* sum);
+    void Row(int y, bool fresh, const std::uint16_t* cost, const std::uint16_t* sumFrom, std::uint16_t* sum);
 
    private:
     const Geometry& g_;

@@ -44,7 +44,7 @@ class StripAggregation {
   std::size_t rowLength_ = 0;
   // The rings: every row is written before it is read, so left uncleared.
   std::unique_ptr<std::uint16_t[]> ringCost_, ringSum_;
-  std::vector<std::uint16_t> total_, scratch_;
+  std::vector<std::uint16_t> total_;
   int nextForward_;
   int nextDecided_;
 };

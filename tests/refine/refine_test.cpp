@@ -131,14 +131,18 @@ PathRowBefore RowBefore(int width, std::size_t entries, const std::vector<std::u
 }
 
 TEST(RefineKernels, RowPathsEqualsItsScalarTwin) {
+  enum Sums { kFromNothing, kFromOthers, kNone };
   struct Case {
     int width, countX, layers;
     bool along, fresh;
+    Sums sums;
   };
   const Case cases[] = {
-      {631, 37, 1, true, false}, {479, 41, 1, false, false}, {33, 7, 5, true, false},
-      {33, 7, 5, false, false},  {33, 149, 3, true, true},   {34, 30, 1, true, false},
-      {2, 3, 2, true, false},    {1, 1, 1, true, false},
+      {631, 37, 1, true, false, kFromNothing}, {479, 41, 1, false, false, kFromOthers},
+      {33, 7, 5, true, false, kFromNothing},   {33, 7, 5, false, false, kFromOthers},
+      {33, 7, 5, false, false, kNone},         {33, 149, 3, true, true, kFromOthers},
+      {34, 30, 1, true, false, kFromOthers},   {35, 30, 1, true, false, kFromNothing},
+      {2, 3, 2, true, false, kFromNothing},    {1, 1, 1, true, false, kFromOthers},
   };
   OnEveryTarget([&](const std::string& target) {
     std::mt19937 random(11);
@@ -159,12 +163,13 @@ TEST(RefineKernels, RowPathsEqualsItsScalarTwin) {
         std::vector<int> currentMin[3];
       } simd, scalar;
       for (Result* r : {&simd, &scalar}) {
-        r->sum = sumStart;
+        r->sum.assign(sumStart.size(), 7);
         RowPathsInput in;
         in.width = c.width;
         in.entries = entries;
         in.cost = cost.data();
-        in.sum = r->sum.data();
+        in.sumFrom = c.sums == kFromOthers ? sumStart.data() : nullptr;
+        in.sum = c.sums == kNone ? nullptr : r->sum.data();
         in.padding = padding.data();
         in.layerStride = stride;
         in.layers = c.layers;
@@ -191,6 +196,10 @@ TEST(RefineKernels, RowPathsEqualsItsScalarTwin) {
                                std::to_string(c.layers) + (c.along ? ", along" : "") +
                                (c.fresh ? ", fresh" : "");
       EXPECT_EQ(simd.sum, scalar.sum) << name;
+      // Where no sums are wanted none are written.
+      if (c.sums == kNone) {
+        EXPECT_EQ(simd.sum, std::vector<std::uint16_t>(sumStart.size(), 7)) << name;
+      }
       for (int k = 0; k < 3; ++k) {
         EXPECT_EQ(simd.current[k], scalar.current[k]) << name << ", path " << k;
         EXPECT_EQ(simd.currentMin[k], scalar.currentMin[k]) << name << ", path " << k;
