@@ -12,11 +12,12 @@
 // frames are mirrored and swapped, as in refine_quality.cpp.
 //
 //   zorn_refine_speed [stereo folder] [--scenes a,b] [--repeats N] [--threads N] [--no-large]
-//                     [--search-only]
+//                     [--search-only] [--cli zorn-cli]
 //
 // --threads sets the refined search's threads in this process (0, every
 // core, by default); zorn-cli and the peer take every core.  --search-only
-// leaves zorn-cli and the peer out, for a profiler.
+// leaves zorn-cli and the peer out, for a profiler; --cli times another
+// build's zorn-cli (by default this build's).
 //
 // Run it alone on the machine (flock /tmp/zorn-cpu.lock ...): every figure
 // is a time.
@@ -61,6 +62,7 @@ struct Options {
   int repeats = 11;
   int threads = 0;  // the refined search's; 0 every core
   bool searchOnly = false;
+  std::string cli = ZORN_CLI_PATH;
   bool large = true;
 };
 
@@ -150,7 +152,7 @@ void Row(const Options& options, const Pair& pair, const fs::path& scratch) {
     return;
   }
   const std::string far = std::to_string(pair.farX) + ",0", near = std::to_string(pair.nearX) + ",0";
-  const std::vector<std::string> args = {ZORN_CLI_PATH,
+  const std::vector<std::string> args = {options.cli,
                                          "-q",
                                          "--refine",
                                          "--far",
@@ -216,6 +218,8 @@ Options Parse(int argc, char* argv[]) {
       options.repeats = std::max(1, std::atoi(argv[++i]));
     } else if (arg == "--threads" && i + 1 < argc) {
       options.threads = std::max(0, std::atoi(argv[++i]));
+    } else if (arg == "--cli" && i + 1 < argc) {
+      options.cli = argv[++i];
     } else if (arg == "--search-only") {
       options.searchOnly = true;
     } else if (arg == "--no-large") {
