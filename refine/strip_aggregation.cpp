@@ -32,6 +32,14 @@ StripAggregation::StripAggregation(const Geometry& geometry, const FramePlanes& 
   total_.assign(rowLength_, kUnreachable);
 }
 
+void StripAggregation::Restart(int start, int first, int last) {
+  start_ = start;
+  first_ = first;
+  last_ = last;
+  nextForward_ = start;
+  nextDecided_ = first;
+}
+
 std::size_t StripAggregation::Bytes(const Geometry& g, int stripRows, int settleRows) {
   const std::size_t row = static_cast<std::size_t>(g.width) * g.entries * sizeof(std::uint16_t);
   if (stripRows <= 0) return RowAggregation::Bytes(g);

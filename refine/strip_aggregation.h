@@ -25,6 +25,10 @@ class StripAggregation {
   StripAggregation(const Geometry& geometry, const FramePlanes& left, const FramePlanes& right,
                    const RefineParams& params, int start, int first, int last, int stripRows);
 
+  // Starts over on rows start .. last, first .. last decided: nothing from
+  // the rows before is read again.
+  void Restart(int start, int first, int last);
+
   // Bytes held for a strip of `stripRows` (0: five paths).
   static std::size_t Bytes(const Geometry& geometry, int stripRows, int settleRows);
 
