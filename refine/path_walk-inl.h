@@ -1,38 +1,69 @@
-// The walk of one path through a row, shared by the SIMD kernel and its
-// scalar twin so that the two differ in the step alone.  Included inside the
-// namespace of each (once per SIMD target), so no include guard; needs
+// The walk of the paths through a row, shared by the SIMD kernel and its
+// scalar twin so that the two differ in the steps alone.  Included inside
+// the namespace of each (once per SIMD target), so no include guard; needs
 // refine/refine_kernels.h.
 
-// Shared by both forms of PathRow: the order of the pixels and which
-// predecessor each has.
-template <typename Step>
-inline void WalkPath(const PathRowInput& in, const Step& step) {
-  PathStepInput s;
-  s.sum = nullptr;
-  s.startSum = in.startSum;
-  s.padding = in.padding;
-  s.layerStride = in.layerStride;
-  s.layers = in.layers;
-  s.p1 = in.p1;
-  int previousMin = 0;
-  for (int i = 0; i < in.width; ++i) {
-    const int x = in.upward || in.from < 0 ? i : in.width - 1 - i;
-    const int before = x + in.from;
+// The most paths that step into one pixel together: from the left along
+// the row and the three from the row before.
+inline constexpr int kMostStepsAt = 4;
+
+// Shared by both forms of RowPaths: the order of the pixels and which
+// predecessor each path has.  `steps(group, count, mins)` steps `count`
+// paths into the same pixel and gives each one's least cost.
+template <typename Steps>
+inline void WalkRowPaths(const RowPathsInput& in, const Steps& steps) {
+  PathStepInput group[kMostStepsAt];
+  for (PathStepInput& s : group) {
+    s.padding = in.padding;
+    s.layerStride = in.layerStride;
+    s.layers = in.layers;
+    s.p1 = in.p1;
+  }
+  int mins[kMostStepsAt];
+  int alongMin[2] = {0, 0};
+  // Pixel x is met by the paths from the left and from the row before at
+  // step x, and along the row from the right at step W - 1 - x: whichever
+  // comes first starts from the given sums, the other adds to its own.
+  const auto FirstAt = [&](int x) { return !in.along || in.width - 1 - x >= x; };
+  const auto Sums = [&](PathStepInput& s, std::size_t at, bool first) {
+    s.sum = in.sum ? in.sum + at : nullptr;
+    s.sumFrom = first ? (in.sumFrom ? in.sumFrom + at : nullptr) : s.sum;
+  };
+  // Step i of the path along the row from the left (side 0) or the right.
+  const auto along = [&](PathStepInput& s, int side, int i) {
+    const int x = side == 0 ? i : in.width - 1 - i;
     const std::size_t at = static_cast<std::size_t>(x) * in.entries;
     s.cost = in.cost + at;
-    s.sum = in.sum + at;
-    s.p2 = in.p2[x];
-    if (in.upward) {
+    Sums(s, at, side == 0 ? FirstAt(x) : x > i);
+    s.p2 = in.alongP2[side][x];
+    s.previous =
+        i == 0 ? nullptr : in.alongScratch[side] + static_cast<std::size_t>((i + 1) % 2) * in.entries;
+    s.previousMin = alongMin[side];
+    s.current = in.alongScratch[side] + static_cast<std::size_t>(i % 2) * in.entries;
+  };
+  for (int x = 0; x < in.width; ++x) {
+    const std::size_t at = static_cast<std::size_t>(x) * in.entries;
+    int count = 0;
+    if (in.along) along(group[count++], 0, x);
+    for (int k = 0; k < 3; ++k) {
+      PathStepInput& s = group[count++];
+      const int before = x + kAcrossFrom[k];
       const bool starts = in.fresh || before < 0 || before >= in.width;
-      s.previous = starts ? nullptr : in.previousRow + static_cast<std::size_t>(before) * in.entries;
-      s.previousMin = starts ? 0 : in.previousMin[before];
-      s.current = in.currentRow + at;
-      in.currentMin[x] = step(s);
-    } else {
-      s.previous = i == 0 ? nullptr : in.currentRow + static_cast<std::size_t>((i + 1) % 2) * in.entries;
-      s.previousMin = previousMin;
-      s.current = in.currentRow + static_cast<std::size_t>(i % 2) * in.entries;
-      previousMin = step(s);
+      s.cost = in.cost + at;
+      Sums(s, at, FirstAt(x));
+      s.p2 = in.acrossP2[k][x];
+      s.previous = starts ? nullptr : in.previousRow[k] + static_cast<std::size_t>(before) * in.entries;
+      s.previousMin = starts ? 0 : in.previousMin[k][before];
+      s.current = in.currentRow[k] + at;
+    }
+    steps(group, count, mins);
+    const int first = in.along ? 1 : 0;
+    if (in.along) alongMin[0] = mins[0];
+    for (int k = 0; k < 3; ++k) in.currentMin[k][x] = mins[first + k];
+    if (in.along) {
+      along(group[0], 1, x);
+      steps(group, 1, mins);
+      alongMin[1] = mins[0];
     }
   }
 }

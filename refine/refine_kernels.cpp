@@ -57,59 +57,96 @@ void CostLayerImpl(const CostLayerInput& in, std::uint16_t* cost, std::size_t pi
   }
 }
 
-HWY_INLINE int PathStepOne(const PathStepInput& in) {
+// The least lane.  Every step of a path along the row waits for its
+// predecessor's: wide vectors are halved down to 128 bits, where x86 has a
+// single instruction for the rest (Highway's own reduction of 16-bit lanes
+// works on 32-bit halves of the whole vector).
+HWY_INLINE int LeastLane(const DU du, hn::Vec<DU> v) {
+#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX2
+  const hn::Half<DU> dh;
+  const auto half = hn::Min(hn::LowerHalf(dh, v), hn::UpperHalf(dh, v));
+#if HWY_TARGET <= HWY_AVX3
+  const hn::Half<decltype(dh)> dq;
+  return hn::GetLane(hn::MinOfLanes(dq, hn::Min(hn::LowerHalf(dq, half), hn::UpperHalf(dq, half))));
+#else
+  return hn::GetLane(hn::MinOfLanes(dh, half));
+#endif
+#else
+  return hn::GetLane(hn::MinOfLanes(du, v));
+#endif
+}
+
+// Path k's cost at entry `at` (of p within its layer) from its predecessor.
+HWY_INLINE hn::Vec<DU> Stepped(const DU du, const PathStepInput& in, int at, int stride, bool below,
+                               bool above, hn::Vec<DU> cost, hn::Vec<DU> p1, hn::Vec<DU> minPrev,
+                               hn::Vec<DU> far) {
+  const std::uint16_t* prev = in.previous;
+  auto near = hn::Min(hn::LoadU(du, prev + at - 1), hn::LoadU(du, prev + at + 1));
+  if (below) {
+    const int o = at - stride;
+    near = hn::Min(near, hn::Min(hn::LoadU(du, prev + o - 1),
+                                 hn::Min(hn::LoadU(du, prev + o), hn::LoadU(du, prev + o + 1))));
+  }
+  if (above) {
+    const int o = at + stride;
+    near = hn::Min(near, hn::Min(hn::LoadU(du, prev + o - 1),
+                                 hn::Min(hn::LoadU(du, prev + o), hn::LoadU(du, prev + o + 1))));
+  }
+  const auto jump = hn::Min(hn::Min(hn::LoadU(du, prev + at), hn::SaturatedAdd(near, p1)), far);
+  return hn::SaturatedAdd(cost, hn::Sub(jump, minPrev));
+}
+
+// K paths stepping into the same pixel (same costs, sums, padding and
+// layers): the pixel's costs and sums are read and its sums written once
+// for all of them.
+template <int K>
+HWY_INLINE void PathStepsAt(const PathStepInput* in, int* mins) {
   const DU du;
   const int lanes = static_cast<int>(hn::Lanes(du));
-  const int stride = in.layerStride;
-  auto least = hn::Set(du, kUnreachable);
-  if (!in.previous) {
-    for (int layer = 0; layer < in.layers; ++layer)
-      for (int p = 0; p < stride; p += lanes) {
-        const int at = layer * stride + p;
-        const auto value = hn::Or(hn::LoadU(du, in.cost + at), hn::LoadU(du, in.padding + p));
-        hn::StoreU(value, du, in.current + at);
-        least = hn::Min(least, value);
-        const auto summed = in.startSum ? value : hn::SaturatedAdd(hn::LoadU(du, in.sum + at), value);
-        hn::StoreU(summed, du, in.sum + at);
-      }
-    return hn::GetLane(hn::MinOfLanes(du, least));
+  const int stride = in[0].layerStride;
+  const auto p1 = hn::Set(du, static_cast<std::uint16_t>(in[0].p1));
+  hn::Vec<DU> minPrev[K], far[K], least[K];
+  for (int k = 0; k < K; ++k) {
+    minPrev[k] = hn::Set(du, static_cast<std::uint16_t>(in[k].previousMin));
+    far[k] = hn::SaturatedAdd(minPrev[k], hn::Set(du, static_cast<std::uint16_t>(in[k].p2)));
+    least[k] = hn::Set(du, kUnreachable);
   }
-  const auto minPrev = hn::Set(du, static_cast<std::uint16_t>(in.previousMin));
-  const auto p1 = hn::Set(du, static_cast<std::uint16_t>(in.p1));
-  const auto far = hn::SaturatedAdd(minPrev, hn::Set(du, static_cast<std::uint16_t>(in.p2)));
-  const std::uint16_t* prev = in.previous;
-  for (int layer = 0; layer < in.layers; ++layer) {
+  for (int layer = 0; layer < in[0].layers; ++layer) {
     const bool below = layer > 0;
-    const bool above = layer + 1 < in.layers;
+    const bool above = layer + 1 < in[0].layers;
     for (int p = 0; p < stride; p += lanes) {
       const int at = layer * stride + p;
-      auto near = hn::Min(hn::LoadU(du, prev + at - 1), hn::LoadU(du, prev + at + 1));
-      if (below) {
-        const int o = at - stride;
-        near = hn::Min(near, hn::Min(hn::LoadU(du, prev + o - 1),
-                                     hn::Min(hn::LoadU(du, prev + o), hn::LoadU(du, prev + o + 1))));
+      const auto cost = hn::LoadU(du, in[0].cost + at);
+      const auto padding = hn::LoadU(du, in[0].padding + p);
+      auto sum = in[0].sumFrom ? hn::LoadU(du, in[0].sumFrom + at) : hn::Zero(du);
+      for (int k = 0; k < K; ++k) {
+        const auto step = in[k].previous
+                              ? Stepped(du, in[k], at, stride, below, above, cost, p1, minPrev[k], far[k])
+                              : cost;
+        const auto value = hn::Or(step, padding);
+        hn::StoreU(value, du, in[k].current + at);
+        least[k] = hn::Min(least[k], value);
+        sum = hn::SaturatedAdd(sum, value);
       }
-      if (above) {
-        const int o = at + stride;
-        near = hn::Min(near, hn::Min(hn::LoadU(du, prev + o - 1),
-                                     hn::Min(hn::LoadU(du, prev + o), hn::LoadU(du, prev + o + 1))));
-      }
-      const auto jump = hn::Min(hn::Min(hn::LoadU(du, prev + at), hn::SaturatedAdd(near, p1)), far);
-      const auto step = hn::SaturatedAdd(hn::LoadU(du, in.cost + at), hn::Sub(jump, minPrev));
-      const auto value = hn::Or(step, hn::LoadU(du, in.padding + p));
-      hn::StoreU(value, du, in.current + at);
-      least = hn::Min(least, value);
-      const auto summed = in.startSum ? value : hn::SaturatedAdd(hn::LoadU(du, in.sum + at), value);
-      hn::StoreU(summed, du, in.sum + at);
+      if (in[0].sum) hn::StoreU(sum, du, in[0].sum + at);
     }
   }
-  return hn::GetLane(hn::MinOfLanes(du, least));
+  for (int k = 0; k < K; ++k) mins[k] = LeastLane(du, least[k]);
 }
 
 #include "refine/path_walk-inl.h"
 
-void PathRowImpl(const PathRowInput& in) {
-  WalkPath(in, [](const PathStepInput& step) { return PathStepOne(step); });
+void RowPathsImpl(const RowPathsInput& in) {
+  WalkRowPaths(in, [](const PathStepInput* steps, int count, int* mins) {
+    switch (count) {
+      case 1:
+        return PathStepsAt<1>(steps, mins);
+      case 3:
+        return PathStepsAt<3>(steps, mins);
+      default:
+        return PathStepsAt<kMostStepsAt>(steps, mins);
+    }
+  });
 }
 
 void LeftKeysImpl(const std::uint16_t* sum, std::size_t entries, int width, int layerStride, int layers,
@@ -138,7 +175,7 @@ void BestEntriesImpl(const std::uint16_t* sum, std::size_t entries, int width, s
     const std::uint16_t* cost = sum + x * entries;
     auto least = hn::Set(du, kUnreachable);
     for (std::size_t e = 0; e < entries; e += lanes) least = hn::Min(least, hn::LoadU(du, cost + e));
-    const auto target = hn::MinOfLanes(du, least);
+    const auto target = hn::Set(du, static_cast<std::uint16_t>(LeastLane(du, least)));
     best[x] = 0;
     for (std::size_t e = 0; e < entries; e += lanes) {
       const intptr_t lane = hn::FindFirstTrue(du, hn::Eq(hn::LoadU(du, cost + e), target));
@@ -180,7 +217,7 @@ namespace zorn::refine {
 
 HWY_EXPORT(LanesImpl);
 HWY_EXPORT(CostLayerImpl);
-HWY_EXPORT(PathRowImpl);
+HWY_EXPORT(RowPathsImpl);
 HWY_EXPORT(LeftKeysImpl);
 HWY_EXPORT(BestEntriesImpl);
 HWY_EXPORT(CensusRowImpl);
@@ -189,7 +226,7 @@ int KernelLanes() { return HWY_DYNAMIC_DISPATCH(LanesImpl)(); }
 void CostLayer(const CostLayerInput& in, std::uint16_t* cost, std::size_t pixelStride) {
   HWY_DYNAMIC_DISPATCH(CostLayerImpl)(in, cost, pixelStride);
 }
-void PathRow(const PathRowInput& in) { HWY_DYNAMIC_DISPATCH(PathRowImpl)(in); }
+void RowPaths(const RowPathsInput& in) { HWY_DYNAMIC_DISPATCH(RowPathsImpl)(in); }
 void LeftKeys(const std::uint16_t* sum, std::size_t entries, int width, int layerStride, int layers,
               std::uint32_t* keys) {
   HWY_DYNAMIC_DISPATCH(LeftKeysImpl)(sum, entries, width, layerStride, layers, keys);

@@ -56,8 +56,10 @@ struct PathStepInput {
   const std::uint16_t* cost = nullptr;
   const std::uint16_t* previous = nullptr;  // null: the path starts here
   std::uint16_t* current = nullptr;
-  std::uint16_t* sum = nullptr;            // the path costs are added here (saturating)
-  bool startSum = false;                   // ... or copied here
+  // The path costs added (saturating) to `sumFrom` (null: to nothing) go
+  // to `sum` (null: nowhere).
+  const std::uint16_t* sumFrom = nullptr;
+  std::uint16_t* sum = nullptr;
   const std::uint16_t* padding = nullptr;  // kUnreachable at padding entries of a layer, 0 elsewhere
   int layerStride = 0;
   int layers = 1;
@@ -68,30 +70,40 @@ struct PathStepInput {
 // Returns the least path cost of the pixel.
 int PathStepScalar(const PathStepInput& in);
 
-// One path through a whole row.  Along the row (previousRow null), from the
-// end given by `from` (-1: the left end, +1: the right end); or from the row
-// below (previousRow given, or `fresh`), each pixel's predecessor at x + from.
-struct PathRowInput {
+// Every path of one row walked together, pixel by pixel in one loop, so that
+// the long chains of the paths along the row overlap the work of the others
+// and the row's costs and sums are read once a pixel: the three paths from
+// the row before (straight, from x - 1, from x + 1), and when `along` the
+// two along the row (from the left end and from the right end).  Their path
+// costs, added to `sumFrom` (null: to nothing) go to `sum` (null: nowhere);
+// the additions saturate, so their order does not matter.
+struct RowPathsInput {
   int width = 0;
   std::size_t entries = 0;  // per pixel, in every row below
   const std::uint16_t* cost = nullptr;
+  const std::uint16_t* sumFrom = nullptr;
   std::uint16_t* sum = nullptr;
-  bool startSum = false;
-  bool upward = false;
-  bool fresh = false;                          // upward: the row below is not there
-  const std::uint16_t* previousRow = nullptr;  // upward
-  const int* previousMin = nullptr;            // upward
-  std::uint16_t* currentRow = nullptr;         // upward: the row's path costs; along: two pixels of scratch
-  int* currentMin = nullptr;                   // upward
-  int from = -1;
-  const int* p2 = nullptr;  // per pixel: the large jump into it from its predecessor
   const std::uint16_t* padding = nullptr;
   int layerStride = 0;
   int layers = 1;
   int p1 = 0;
+  // From the row before: its path costs and minima (unread when `fresh`:
+  // the row before is not there), this row's written beside them.
+  bool fresh = false;
+  const std::uint16_t* previousRow[3] = {};
+  const int* previousMin[3] = {};
+  std::uint16_t* currentRow[3] = {};
+  int* currentMin[3] = {};
+  const int* acrossP2[3] = {};  // per pixel: the large jump into it from its predecessor
+  // Along the row: two pixels of scratch for either direction.
+  bool along = false;
+  std::uint16_t* alongScratch[2] = {};
+  const int* alongP2[2] = {};
 };
-void PathRow(const PathRowInput& in);
-void PathRowScalar(const PathRowInput& in);
+// The horizontal offset of each path from the row before's predecessor.
+inline constexpr int kAcrossFrom[3] = {0, -1, 1};
+void RowPaths(const RowPathsInput& in);
+void RowPathsScalar(const RowPathsInput& in);
 
 // The left view's best candidate from the same aggregated costs: a pixel x
 // of the right row at entry p of any layer meets left column x + offsetMin + p - 1,

@@ -13,6 +13,11 @@ namespace zorn::refine {
 
 static_assert(kPlaneMargin <= 32, "the planes keep 32 elements beyond either end");
 
+namespace {
+// Rows of the planes filled at a time from a block of the frame's columns.
+constexpr int kBandRows = 32;
+}  // namespace
+
 FramePlanes::FramePlanes(const WorkingState& state, bool left, int threads)
     : width_(state.FrameWidth),
       height_(state.FrameHeight),
@@ -58,18 +63,21 @@ FramePlanes::FramePlanes(const WorkingState& state, bool left, int threads)
     handOff.In();
     tbb::parallel_for(
         tbb::blocked_range<int>(0, width_, 64), each([&](const tbb::blocked_range<int>& columns) {
-          for (int x = columns.begin(); x < columns.end(); ++x)
-            for (int y = 0; y < height_; ++y) {
-              const std::int16_t* pixel = frame + WorkingState::FrameIndex(x, y, 0);
-              const int blue = pixel[0], green = pixel[1], red = pixel[2];
-              const std::size_t at = static_cast<std::size_t>(y) * stride_ + kMarginElements + x;
-              colour_[at] = static_cast<std::int16_t>(green);
-              colour_[height_ * stride_ + at] = static_cast<std::int16_t>(blue - green);
-              colour_[2 * height_ * stride_ + at] = static_cast<std::int16_t>(red - green);
-              const auto grey = static_cast<std::int16_t>((blue + 2 * green + red + 2) / 4);
-              grey_[static_cast<std::size_t>(y) * width_ + x] = grey;
-              padded[y * greyStride + pad + x] = grey;
-            }
+          // Bands of rows, so that the rows of the planes being written stay in
+          // the cache while the frame's columns are read down.
+          for (int band = 0; band < height_; band += kBandRows)
+            for (int x = columns.begin(); x < columns.end(); ++x)
+              for (int y = band; y < std::min(height_, band + kBandRows); ++y) {
+                const std::int16_t* pixel = frame + WorkingState::FrameIndex(x, y, 0);
+                const int blue = pixel[0], green = pixel[1], red = pixel[2];
+                const std::size_t at = static_cast<std::size_t>(y) * stride_ + kMarginElements + x;
+                colour_[at] = static_cast<std::int16_t>(green);
+                colour_[height_ * stride_ + at] = static_cast<std::int16_t>(blue - green);
+                colour_[2 * height_ * stride_ + at] = static_cast<std::int16_t>(red - green);
+                const auto grey = static_cast<std::int16_t>((blue + 2 * green + red + 2) / 4);
+                grey_[static_cast<std::size_t>(y) * width_ + x] = grey;
+                padded[y * greyStride + pad + x] = grey;
+              }
         }));
     handOff.Joined();
     handOff.Out();

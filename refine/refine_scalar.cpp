@@ -54,8 +54,9 @@ int PathStepScalar(const PathStepInput& in) {
       }
       in.current[at] = static_cast<std::uint16_t>(value);
       least = std::min(least, value);
-      const int summed = in.startSum ? value : std::min(int{in.sum[at]} + value, int{kUnreachable});
-      in.sum[at] = static_cast<std::uint16_t>(summed);
+      if (in.sum)
+        in.sum[at] = static_cast<std::uint16_t>(
+            std::min((in.sumFrom ? int{in.sumFrom[at]} : 0) + value, int{kUnreachable}));
     }
   }
   return least;
@@ -63,7 +64,16 @@ int PathStepScalar(const PathStepInput& in) {
 
 #include "refine/path_walk-inl.h"
 
-void PathRowScalar(const PathRowInput& in) { WalkPath(in, PathStepScalar); }
+void RowPathsScalar(const RowPathsInput& in) {
+  WalkRowPaths(in, [](const PathStepInput* steps, int count, int* mins) {
+    // The first path of a group starts the sums, the others add to them.
+    for (int k = 0; k < count; ++k) {
+      PathStepInput step = steps[k];
+      if (k > 0) step.sumFrom = step.sum;
+      mins[k] = PathStepScalar(step);
+    }
+  });
+}
 
 void LeftKeysScalar(const std::uint16_t* sum, std::size_t entries, int width, int layerStride, int layers,
                     std::uint32_t* keys) {

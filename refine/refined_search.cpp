@@ -200,14 +200,9 @@ class Refiner {
   }
 
   // Works the share on until row y is decided; every row decided is marked
-  // done, and the share's memory is let go with its last row.
+  // done, and with its last row the share's aggregation is left for the next.
   void Aggregate(Share& share, int y) {
-    if (!share.aggregation) {
-      share.aggregation = std::make_unique<StripAggregation>(geometry_, left_, right_, params_, share.start,
-                                                             share.first, share.last, stripRows_);
-      share.choice = std::make_unique<RowChoice>(geometry_, plan_.area.farOffset, params_.checkLeft,
-                                                 params_.reachBeyond);
-    }
+    if (!share.aggregation) TakeAggregation(share);
     share.aggregation->Through(y, [&](int row, const std::uint16_t* sums) {
       const std::size_t at = static_cast<std::size_t>(row) * geometry_.width;
       share.choice->Choose(sums, rows_.entry.data() + at, rows_.fitted.data() + at);
@@ -218,9 +213,30 @@ class Refiner {
       rows_.rowDone.notify_all();
     });
     if (share.next > share.last) {
-      share.aggregation.reset();
-      share.choice.reset();
+      std::lock_guard lock(spareMutex_);
+      spare_.push_back({std::move(share.aggregation), std::move(share.choice)});
     }
+  }
+
+  // The aggregation a finished share left, else a new one: its memory is
+  // first touched once a search, not once a share.
+  void TakeAggregation(Share& share) {
+    {
+      std::lock_guard lock(spareMutex_);
+      if (!spare_.empty()) {
+        share.aggregation = std::move(spare_.back().aggregation);
+        share.choice = std::move(spare_.back().choice);
+        spare_.pop_back();
+      }
+    }
+    if (share.aggregation) {
+      share.aggregation->Restart(share.start, share.first, share.last);
+      return;
+    }
+    share.aggregation = std::make_unique<StripAggregation>(geometry_, left_, right_, params_, share.start,
+                                                           share.first, share.last, stripRows_);
+    share.choice =
+        std::make_unique<RowChoice>(geometry_, plan_.area.farOffset, params_.checkLeft, params_.reachBeyond);
   }
 
   bool Finished(const Share& share) const { return share.next > share.last; }
@@ -326,6 +342,12 @@ class Refiner {
   SharedRows rows_;
   AreaDepths depths_;
   std::vector<std::unique_ptr<Share>> shares_;
+  struct Spare {
+    std::unique_ptr<StripAggregation> aggregation;
+    std::unique_ptr<RowChoice> choice;
+  };
+  std::mutex spareMutex_;
+  std::vector<Spare> spare_;        // left by finished shares
   Share* ahead_ = nullptr;          // the share the calling thread works on while it waits
   int stripRows_ = 0;               // 0: five paths
   std::vector<std::int32_t> held_;  // [row - heldFirst_][x]

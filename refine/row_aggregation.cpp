@@ -17,15 +17,11 @@ RowAggregation::RowAggregation(const Geometry& geometry, const FramePlanes& left
       invalidCost_(params.censusWeight * 31 + params.colourCap),
       cost_(MakeRow(g_, g_.width)),
       sum_(MakeRow(g_, g_.width).values),
-      along_(MakeRow(g_, 2)),
-      p2_(static_cast<std::size_t>(g_.width)),
-      jumps_(params) {
-  for (int path = 0; path < 3; ++path)
-    for (int k = 0; k < 2; ++k) {
-      upward_[path][k] = MakeRow(g_, g_.width);
-      upwardMin_[path][k].assign(static_cast<std::size_t>(g_.width), 0);
-    }
-}
+      along_{MakeRow(g_, 2), MakeRow(g_, 2)},
+      alongP2_{std::vector<int>(static_cast<std::size_t>(g_.width)),
+               std::vector<int>(static_cast<std::size_t>(g_.width))},
+      jumps_(params),
+      upward_(geometry, right, params, -1) {}
 
 std::size_t RowAggregation::Bytes(const Geometry& g) {
   // cost, sum and three paths of two rows each.
@@ -81,80 +77,85 @@ void LargeJumps::Row(const FramePlanes& right, int y, int dy, int from, int p2, 
   }
 }
 
+RowAggregation::Across::Across(const Geometry& geometry, const FramePlanes& right, const RefineParams& params,
+                               int dy)
+    : g_(geometry), right_(right), params_(params), dy_(dy), jumps_(params) {
+  for (int path = 0; path < 3; ++path) {
+    for (int k = 0; k < 2; ++k) {
+      rows_[path][k] = MakeRow(g_, g_.width);
+      mins_[path][k].assign(static_cast<std::size_t>(g_.width), 0);
+    }
+    p2_[path].assign(static_cast<std::size_t>(g_.width), params.p2);
+  }
+}
+
+void RowAggregation::Across::Prepare(int y, bool fresh, RowPathsInput& in) {
+  in.fresh = fresh;
+  for (int k = 0; k < 3; ++k) {
+    if (!fresh) jumps_.Row(right_, y, dy_, kAcrossFrom[k], params_.p2, p2_[k]);
+    in.previousRow[k] = rows_[k][0].At(g_, 0);
+    in.previousMin[k] = mins_[k][0].data();
+    in.currentRow[k] = rows_[k][1].At(g_, 0);
+    in.currentMin[k] = mins_[k][1].data();
+    in.acrossP2[k] = p2_[k].data();
+  }
+}
+
+void RowAggregation::Across::Advance() {
+  for (int k = 0; k < 3; ++k) {
+    std::swap(rows_[k][0], rows_[k][1]);
+    std::swap(mins_[k][0], mins_[k][1]);
+  }
+}
+
 namespace {
 
-PathRowInput PathFor(const Geometry& g, const RefineParams& params, const std::uint16_t* cost,
-                     std::uint16_t* sum, const std::vector<int>& p2) {
-  PathRowInput path;
-  path.width = g.width;
-  path.entries = static_cast<std::size_t>(g.entries);
-  path.cost = cost;
-  path.sum = sum;
-  path.padding = g.padding.data();
-  path.layerStride = g.layerStride;
-  path.layers = g.countY;
-  path.p1 = params.p1;
-  path.p2 = p2.data();
-  return path;
+RowPathsInput PathsFor(const Geometry& g, const RefineParams& params, const std::uint16_t* cost,
+                       const std::uint16_t* sumFrom, std::uint16_t* sum) {
+  RowPathsInput in;
+  in.width = g.width;
+  in.entries = static_cast<std::size_t>(g.entries);
+  in.cost = cost;
+  in.sumFrom = sumFrom;
+  in.sum = sum;
+  in.padding = g.padding.data();
+  in.layerStride = g.layerStride;
+  in.layers = g.countY;
+  in.p1 = params.p1;
+  return in;
 }
 
 }  // namespace
-
-void RowAggregation::Across(const Geometry& g, const FramePlanes& right, const RefineParams& params,
-                            const LargeJumps& jumps, int y, int dy, bool fresh, int from,
-                            const std::uint16_t* cost, std::uint16_t* sum, Buffer* rows,
-                            std::vector<int>* mins, std::vector<int>& p2) {
-  if (!fresh) jumps.Row(right, y, dy, from, params.p2, p2);
-  PathRowInput path = PathFor(g, params, cost, sum, p2);
-  path.upward = true;
-  path.fresh = fresh;
-  path.from = from;
-  path.previousRow = rows[0].At(g, 0);
-  path.previousMin = mins[0].data();
-  path.currentRow = rows[1].At(g, 0);
-  path.currentMin = mins[1].data();
-  PathRow(path);
-  std::swap(rows[0], rows[1]);
-  std::swap(mins[0], mins[1]);
-}
 
 void RowAggregation::Row(int y, bool fresh, std::uint16_t* cost, std::uint16_t* sum) {
   if (!cost) cost = cost_.At(g_, 0);
   if (!sum) sum = sum_.data() + kGuard;
   FormCosts(y, cost);
-  PathRowInput path = PathFor(g_, params_, cost, sum, p2_);
-  // Along the row, from the left (it starts the sums) and from the right.
-  path.currentRow = along_.At(g_, 0);
-  for (int from : {-1, 1}) {
-    jumps_.Row(right_, y, 0, from, params_.p2, p2_);
-    path.from = from;
-    path.startSum = from < 0;
-    PathRow(path);
+  // The sums start from nothing.
+  RowPathsInput in = PathsFor(g_, params_, cost, nullptr, sum);
+  // Along the row, from the left and from the right.
+  in.along = true;
+  for (int side = 0; side < 2; ++side) {
+    jumps_.Row(right_, y, 0, side == 0 ? -1 : 1, params_.p2, alongP2_[side]);
+    in.alongScratch[side] = along_[side].At(g_, 0);
+    in.alongP2[side] = alongP2_[side].data();
   }
-  // From the row below: straight up, up from the left (x - 1), up from the right (x + 1).
-  for (int k = 0; k < 3; ++k)
-    Across(g_, right_, params_, jumps_, y, -1, fresh, k == 0 ? 0 : 2 * k - 3, cost, sum, upward_[k],
-           upwardMin_[k], p2_);
+  // From the row below.
+  upward_.Prepare(y, fresh, in);
+  RowPaths(in);
+  upward_.Advance();
 }
 
 RowAggregation::Downward::Downward(const Geometry& geometry, const FramePlanes& right,
                                    const RefineParams& params)
-    : g_(geometry),
-      right_(right),
-      params_(params),
-      p2_(static_cast<std::size_t>(geometry.width)),
-      jumps_(params) {
-  for (int path = 0; path < 3; ++path)
-    for (int k = 0; k < 2; ++k) {
-      paths_[path][k] = MakeRow(g_, g_.width);
-      pathMin_[path][k].assign(static_cast<std::size_t>(g_.width), 0);
-    }
-}
+    : g_(geometry), params_(params), paths_(geometry, right, params, 1) {}
 
-void RowAggregation::Downward::Row(int y, bool fresh, const std::uint16_t* cost, std::uint16_t* sum) {
-  for (int k = 0; k < 3; ++k)
-    Across(g_, right_, params_, jumps_, y, 1, fresh, k == 0 ? 0 : 2 * k - 3, cost, sum, paths_[k],
-           pathMin_[k], p2_);
+void RowAggregation::Downward::Row(int y, bool fresh, const std::uint16_t* cost, const std::uint16_t* sumFrom,
+                                   std::uint16_t* sum) {
+  RowPathsInput in = PathsFor(g_, params_, cost, sumFrom, sum);
+  paths_.Prepare(y, fresh, in);
+  RowPaths(in);
+  paths_.Advance();
 }
 
 }  // namespace zorn::refine

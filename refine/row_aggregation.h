@@ -52,31 +52,45 @@ class RowAggregation {
   const std::uint16_t* Sums() const { return sum_.data() + kGuard; }
   const std::uint16_t* Costs() const { return cost_.values.data() + kGuard; }
 
-  // The three paths from the row above (straight, from the left, from the
-  // right), for a pass down the rows: added to `sum`, `fresh` at the top.
-  class Downward {
+  // The three paths from the row before (below, or above for a pass down
+  // the rows): straight, from x - 1 and from x + 1.
+  class Across {
    public:
-    Downward(const Geometry& geometry, const FramePlanes& right, const RefineParams& params);
-    void Row(int y, bool fresh, const std::uint16_t* cost, std::uint16_t* sum);
+    Across(const Geometry& geometry, const FramePlanes& right, const RefineParams& params, int dy);
+    // Their part of `in` for row y, and the large jumps into its pixels.
+    void Prepare(int y, bool fresh, RowPathsInput& in);
+    // Row y's path costs become the row before's.
+    void Advance();
 
    private:
     const Geometry& g_;
     const FramePlanes& right_;
     RefineParams params_;
-    std::vector<int> p2_;
+    int dy_;
     LargeJumps jumps_;
-    Buffer paths_[3][2];
-    std::vector<int> pathMin_[3][2];
+    Buffer rows_[3][2];  // [path][before, current]
+    std::vector<int> mins_[3][2];
+    std::vector<int> p2_[3];
+  };
+
+  // The three paths from the row above, for a pass down the rows, `fresh`
+  // at the top: added to `sumFrom`, into `sum` (null: rows where the paths
+  // only settle).
+  class Downward {
+   public:
+    Downward(const Geometry& geometry, const FramePlanes& right, const RefineParams& params);
+    void Row(int y, bool fresh, const std::uint16_t* cost, const std::uint16_t* sumFrom, std::uint16_t* sum);
+
+   private:
+    const Geometry& g_;
+    RefineParams params_;
+    Across paths_;
   };
   static constexpr std::size_t kGuard = 64;
 
  private:
   static Buffer MakeRow(const Geometry& g, std::size_t pixels);
   void FormCosts(int y, std::uint16_t* cost);
-  // From the row before (below, or above for Downward): one of the paths.
-  static void Across(const Geometry& g, const FramePlanes& right, const RefineParams& params,
-                     const LargeJumps& jumps, int y, int dy, bool fresh, int from, const std::uint16_t* cost,
-                     std::uint16_t* sum, Buffer* rows, std::vector<int>* mins, std::vector<int>& p2);
 
   const Geometry& g_;
   const FramePlanes& left_;
@@ -85,11 +99,10 @@ class RowAggregation {
   int invalidCost_;
   Buffer cost_;
   std::vector<std::uint16_t> sum_;
-  Buffer along_;         // two pixels: the path along the row
-  std::vector<int> p2_;  // the large jump into each pixel of the row
+  Buffer along_[2];              // two pixels each: the paths along the row, from the left and the right
+  std::vector<int> alongP2_[2];  // the large jump into each pixel of the row along it
   LargeJumps jumps_;
-  Buffer upward_[3][2];  // [straight, from the left, from the right][below, current]
-  std::vector<int> upwardMin_[3][2];
+  Across upward_;
 };
 
 }  // namespace zorn::refine

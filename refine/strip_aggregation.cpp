@@ -30,13 +30,22 @@ StripAggregation::StripAggregation(const Geometry& geometry, const FramePlanes& 
       std::fill_n(row + rowLength_ - RowAggregation::kGuard, RowAggregation::kGuard, kUnreachable);
     }
   total_.assign(rowLength_, kUnreachable);
-  scratch_.assign(rowLength_, kUnreachable);
+}
+
+void StripAggregation::Restart(int start, int first, int last) {
+  start_ = start;
+  first_ = first;
+  last_ = last;
+  nextForward_ = start;
+  nextDecided_ = first;
 }
 
 std::size_t StripAggregation::Bytes(const Geometry& g, int stripRows, int settleRows) {
   const std::size_t row = static_cast<std::size_t>(g.width) * g.entries * sizeof(std::uint16_t);
   if (stripRows <= 0) return RowAggregation::Bytes(g);
-  // The forward rows, the downward paths, the two rings, a total and a scratch row.
+  // The forward rows, the downward paths, the two rings and a total, with
+  // a row to spare that keeps the strip heights, and with them the results,
+  // as they were when a scratch row was kept too.
   return RowAggregation::Bytes(g) + (6 + 2 * static_cast<std::size_t>(stripRows + settleRows) + 2) * row;
 }
 
@@ -54,8 +63,6 @@ void StripAggregation::Through(int y, const Decide& decide) {
     return;
   }
   std::uint16_t* total = total_.data() + RowAggregation::kGuard;
-  std::uint16_t* scratch = scratch_.data() + RowAggregation::kGuard;
-  const std::size_t sumLength = static_cast<std::size_t>(g_.width) * g_.entries;
   while (nextDecided_ <= y) {
     const int bottom = nextDecided_;
     const int top = std::min(last_, bottom + stripRows_ - 1);
@@ -65,11 +72,10 @@ void StripAggregation::Through(int y, const Decide& decide) {
                    RingRow(ringSum_, nextForward_));
     for (int row = settleTop; row >= bottom; --row) {
       if (row > top) {
-        downward_->Row(row, row == settleTop, RingRow(ringCost_, row), scratch);
+        downward_->Row(row, row == settleTop, RingRow(ringCost_, row), nullptr, nullptr);
         continue;
       }
-      std::copy_n(RingRow(ringSum_, row), sumLength, total);
-      downward_->Row(row, row == settleTop, RingRow(ringCost_, row), total);
+      downward_->Row(row, row == settleTop, RingRow(ringCost_, row), RingRow(ringSum_, row), total);
       decide(row, total);
     }
     nextDecided_ = top + 1;

@@ -25,6 +25,10 @@ class StripAggregation {
   StripAggregation(const Geometry& geometry, const FramePlanes& left, const FramePlanes& right,
                    const RefineParams& params, int start, int first, int last, int stripRows);
 
+  // Starts over on rows start .. last, first .. last decided: nothing from
+  // the rows before is read again.
+  void Restart(int start, int first, int last);
+
   // Bytes held for a strip of `stripRows` (0: five paths).
   static std::size_t Bytes(const Geometry& geometry, int stripRows, int settleRows);
 
@@ -44,7 +48,7 @@ class StripAggregation {
   std::size_t rowLength_ = 0;
   // The rings: every row is written before it is read, so left uncleared.
   std::unique_ptr<std::uint16_t[]> ringCost_, ringSum_;
-  std::vector<std::uint16_t> total_, scratch_;
+  std::vector<std::uint16_t> total_;
   int nextForward_;
   int nextDecided_;
 };

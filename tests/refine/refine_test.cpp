@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
+#include <hwy/targets.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <random>
 #include <string>
@@ -47,6 +49,16 @@ std::vector<std::uint16_t> Padding(int countX, int stride) {
 // ---------------------------------------------------------------------------
 // Every SIMD kernel against its scalar twin, on random data of awkward sizes.
 
+// `body` once on every Highway target the build carries and the processor
+// runs, told its name; the best target is chosen again afterwards.
+void OnEveryTarget(const std::function<void(const std::string& target)>& body) {
+  for (const std::int64_t target : hwy::SupportedAndGeneratedTargets()) {
+    hwy::SetSupportedTargetsForTest(target);
+    body(hwy::TargetName(target));
+  }
+  hwy::SetSupportedTargetsForTest(0);
+}
+
 TEST(RefineKernels, CostLayerEqualsItsScalarTwin) {
   struct Case {
     int width, countX, offsetMin;
@@ -54,111 +66,147 @@ TEST(RefineKernels, CostLayerEqualsItsScalarTwin) {
   // Offsets that keep every left column inside, some outside on either side,
   // and all of them beyond the frame.
   const Case cases[] = {{631, 37, 0}, {631, 149, -20}, {479, 40, 14}, {17, 5, -3}, {1, 1, 0}, {45, 9, 600}};
-  std::mt19937 random(7);
-  for (const Case& c : cases) {
-    const int stride = RoundUp(c.countX + 2, KernelLanes());
-    const std::size_t planeLength = static_cast<std::size_t>(c.width) + 2 * kPlaneMargin;
-    std::vector<std::vector<std::uint16_t>> census;
-    std::vector<std::vector<std::int16_t>> colour;
-    CostLayerInput in;
-    in.width = c.width;
-    in.countX = c.countX;
-    in.layerStride = stride;
-    in.offsetMin = c.offsetMin;
-    in.censusWeight = 5;
-    in.colourCap = 90;
-    in.invalidCost = 333;
-    for (int k = 0; k < 8; ++k) census.push_back(Random<std::uint16_t>(planeLength, 0, 65535, random));
-    colour.push_back(Random<std::int16_t>(planeLength, 0, 255, random));
-    colour.push_back(Random<std::int16_t>(planeLength, -255, 255, random));
-    colour.push_back(Random<std::int16_t>(planeLength, -255, 255, random));
-    colour.push_back(Random<std::int16_t>(planeLength, 0, 255, random));
-    colour.push_back(Random<std::int16_t>(planeLength, -255, 255, random));
-    colour.push_back(Random<std::int16_t>(planeLength, -255, 255, random));
-    for (int k = 0; k < 4; ++k) {
-      in.rightCensus[k] = census[k].data() + kPlaneMargin;
-      in.leftCensus[k] = census[4 + k].data() + kPlaneMargin;
+  OnEveryTarget([&](const std::string& target) {
+    SCOPED_TRACE(target);
+    std::mt19937 random(7);
+    for (const Case& c : cases) {
+      const int stride = RoundUp(c.countX + 2, KernelLanes());
+      const std::size_t planeLength = static_cast<std::size_t>(c.width) + 2 * kPlaneMargin;
+      std::vector<std::vector<std::uint16_t>> census;
+      std::vector<std::vector<std::int16_t>> colour;
+      CostLayerInput in;
+      in.width = c.width;
+      in.countX = c.countX;
+      in.layerStride = stride;
+      in.offsetMin = c.offsetMin;
+      in.censusWeight = 5;
+      in.colourCap = 90;
+      in.invalidCost = 333;
+      for (int k = 0; k < 8; ++k) census.push_back(Random<std::uint16_t>(planeLength, 0, 65535, random));
+      colour.push_back(Random<std::int16_t>(planeLength, 0, 255, random));
+      colour.push_back(Random<std::int16_t>(planeLength, -255, 255, random));
+      colour.push_back(Random<std::int16_t>(planeLength, -255, 255, random));
+      colour.push_back(Random<std::int16_t>(planeLength, 0, 255, random));
+      colour.push_back(Random<std::int16_t>(planeLength, -255, 255, random));
+      colour.push_back(Random<std::int16_t>(planeLength, -255, 255, random));
+      for (int k = 0; k < 4; ++k) {
+        in.rightCensus[k] = census[k].data() + kPlaneMargin;
+        in.leftCensus[k] = census[4 + k].data() + kPlaneMargin;
+      }
+      for (int k = 0; k < 3; ++k) {
+        in.rightColour[k] = colour[k].data() + kPlaneMargin;
+        in.leftColour[k] = colour[3 + k].data() + kPlaneMargin;
+      }
+      const std::size_t pixelStride = static_cast<std::size_t>(stride) * 2;  // as if two layers
+      std::vector<std::uint16_t> simd(pixelStride * c.width, 1), scalar(simd);
+      CostLayer(in, simd.data(), pixelStride);
+      CostLayerScalar(in, scalar.data(), pixelStride);
+      for (int x = 0; x < c.width; ++x)
+        for (int p = 1; p <= c.countX; ++p)
+          ASSERT_EQ(simd[x * pixelStride + p], scalar[x * pixelStride + p])
+              << "width " << c.width << " x " << x << " p " << p;
+      // The second layer's entries are not the first layer's to write.
+      for (int x = 0; x < c.width; ++x) EXPECT_EQ(simd[x * pixelStride + stride], 1);
     }
-    for (int k = 0; k < 3; ++k) {
-      in.rightColour[k] = colour[k].data() + kPlaneMargin;
-      in.leftColour[k] = colour[3 + k].data() + kPlaneMargin;
-    }
-    const std::size_t pixelStride = static_cast<std::size_t>(stride) * 2;  // as if two layers
-    std::vector<std::uint16_t> simd(pixelStride * c.width, 1), scalar(simd);
-    CostLayer(in, simd.data(), pixelStride);
-    CostLayerScalar(in, scalar.data(), pixelStride);
-    for (int x = 0; x < c.width; ++x)
-      for (int p = 1; p <= c.countX; ++p)
-        ASSERT_EQ(simd[x * pixelStride + p], scalar[x * pixelStride + p])
-            << "width " << c.width << " x " << x << " p " << p;
-    // The second layer's entries are not the first layer's to write.
-    for (int x = 0; x < c.width; ++x) EXPECT_EQ(simd[x * pixelStride + stride], 1);
-  }
+  });
 }
 
-TEST(RefineKernels, PathRowEqualsItsScalarTwin) {
+// A row before as a path leaves it: unreachable padding, its own minima.
+struct PathRowBefore {
+  std::vector<std::uint16_t> values;
+  std::vector<int> mins;
+};
+PathRowBefore RowBefore(int width, std::size_t entries, const std::vector<std::uint16_t>& padding,
+                        std::size_t guard, std::mt19937& random) {
+  const std::size_t stride = padding.size();
+  PathRowBefore row{Random<std::uint16_t>(entries * width + 2 * guard, 0, 900, random),
+                    std::vector<int>(static_cast<std::size_t>(width), kUnreachable)};
+  for (int x = 0; x < width; ++x)
+    for (std::size_t e = 0; e < entries; ++e) {
+      std::uint16_t& v = row.values[guard + x * entries + e];
+      if (padding[e % stride]) v = kUnreachable;
+      row.mins[x] = std::min<int>(row.mins[x], v);
+    }
+  return row;
+}
+
+TEST(RefineKernels, RowPathsEqualsItsScalarTwin) {
+  enum Sums { kFromNothing, kFromOthers, kNone };
   struct Case {
     int width, countX, layers;
-    bool upward, fresh;
-    int from;
+    bool along, fresh;
+    Sums sums;
   };
   const Case cases[] = {
-      {631, 37, 1, false, false, -1}, {631, 37, 1, false, false, 1}, {479, 41, 1, true, false, 0},
-      {479, 41, 1, true, false, -1},  {479, 41, 1, true, false, 1},  {33, 7, 5, true, false, 1},
-      {33, 7, 5, false, false, -1},   {33, 149, 3, true, true, 0},   {1, 1, 1, true, false, -1},
+      {631, 37, 1, true, false, kFromNothing}, {479, 41, 1, false, false, kFromOthers},
+      {33, 7, 5, true, false, kFromNothing},   {33, 7, 5, false, false, kFromOthers},
+      {33, 7, 5, false, false, kNone},         {33, 149, 3, true, true, kFromOthers},
+      {34, 30, 1, true, false, kFromOthers},   {35, 30, 1, true, false, kFromNothing},
+      {2, 3, 2, true, false, kFromNothing},    {1, 1, 1, true, false, kFromOthers},
   };
-  std::mt19937 random(11);
-  for (const Case& c : cases) {
-    const int stride = RoundUp(c.countX + 2, KernelLanes());
-    const std::size_t entries = static_cast<std::size_t>(stride) * c.layers;
-    const std::size_t guard = 64;
-    const std::vector<std::uint16_t> padding = Padding(c.countX, stride);
-    const auto cost = Random<std::uint16_t>(entries * c.width, 0, 400, random);
-    // A row below as a path leaves it: unreachable padding, its own minima.
-    std::vector<std::uint16_t> below = Random<std::uint16_t>(entries * c.width + 2 * guard, 0, 900, random);
-    std::vector<int> belowMin(static_cast<std::size_t>(c.width), kUnreachable);
-    for (int x = 0; x < c.width; ++x)
-      for (std::size_t e = 0; e < entries; ++e) {
-        std::uint16_t& v = below[guard + x * entries + e];
-        if (padding[e % stride]) v = kUnreachable;
-        belowMin[x] = std::min<int>(belowMin[x], v);
+  OnEveryTarget([&](const std::string& target) {
+    std::mt19937 random(11);
+    for (const Case& c : cases) {
+      const int stride = RoundUp(c.countX + 2, KernelLanes());
+      const std::size_t entries = static_cast<std::size_t>(stride) * c.layers;
+      const std::size_t guard = 64;
+      const std::vector<std::uint16_t> padding = Padding(c.countX, stride);
+      const auto cost = Random<std::uint16_t>(entries * c.width, 0, 400, random);
+      PathRowBefore before[3];
+      std::vector<int> p2[5];
+      for (int k = 0; k < 3; ++k) before[k] = RowBefore(c.width, entries, padding, guard, random);
+      for (auto& jumps : p2) jumps = Random<int>(static_cast<std::size_t>(c.width), 30, 300, random);
+      // Large enough to saturate now and then.
+      const auto sumStart = Random<std::uint16_t>(entries * c.width, 0, 64000, random);
+      struct Result {
+        std::vector<std::uint16_t> sum, current[3], along[2];
+        std::vector<int> currentMin[3];
+      } simd, scalar;
+      for (Result* r : {&simd, &scalar}) {
+        r->sum.assign(sumStart.size(), 7);
+        RowPathsInput in;
+        in.width = c.width;
+        in.entries = entries;
+        in.cost = cost.data();
+        in.sumFrom = c.sums == kFromOthers ? sumStart.data() : nullptr;
+        in.sum = c.sums == kNone ? nullptr : r->sum.data();
+        in.padding = padding.data();
+        in.layerStride = stride;
+        in.layers = c.layers;
+        in.p1 = 20;
+        in.fresh = c.fresh;
+        for (int k = 0; k < 3; ++k) {
+          r->current[k].assign(entries * c.width + 2 * guard, 0);
+          r->currentMin[k].assign(static_cast<std::size_t>(c.width), -1);
+          in.previousRow[k] = before[k].values.data() + guard;
+          in.previousMin[k] = before[k].mins.data();
+          in.currentRow[k] = r->current[k].data() + guard;
+          in.currentMin[k] = r->currentMin[k].data();
+          in.acrossP2[k] = p2[k].data();
+        }
+        in.along = c.along;
+        for (int side = 0; side < 2; ++side) {
+          r->along[side].assign(2 * entries + 2 * guard, 0);
+          in.alongScratch[side] = r->along[side].data() + guard;
+          in.alongP2[side] = p2[3 + side].data();
+        }
+        (r == &simd ? RowPaths : RowPathsScalar)(in);
       }
-    const auto sumStart = Random<std::uint16_t>(entries * c.width, 0, 3000, random);
-    const auto p2 = Random<int>(static_cast<std::size_t>(c.width), 30, 300, random);
-    struct Result {
-      std::vector<std::uint16_t> sum, current;
-      std::vector<int> currentMin;
-    } simd, scalar;
-    for (Result* r : {&simd, &scalar}) {
-      r->sum = sumStart;
-      r->current.assign(c.upward ? entries * c.width + 2 * guard : 2 * entries + 2 * guard, 0);
-      r->currentMin.assign(static_cast<std::size_t>(c.width), -1);
-      PathRowInput in;
-      in.width = c.width;
-      in.entries = entries;
-      in.cost = cost.data();
-      in.sum = r->sum.data();
-      in.startSum = !c.upward && c.from < 0;
-      in.upward = c.upward;
-      in.fresh = c.fresh;
-      in.previousRow = below.data() + guard;
-      in.previousMin = belowMin.data();
-      in.currentRow = r->current.data() + guard;
-      in.currentMin = r->currentMin.data();
-      in.from = c.from;
-      in.p2 = p2.data();
-      in.padding = padding.data();
-      in.layerStride = stride;
-      in.layers = c.layers;
-      in.p1 = 20;
-      (r == &simd ? PathRow : PathRowScalar)(in);
+      const std::string name = target + ", width " + std::to_string(c.width) + ", layers " +
+                               std::to_string(c.layers) + (c.along ? ", along" : "") +
+                               (c.fresh ? ", fresh" : "");
+      EXPECT_EQ(simd.sum, scalar.sum) << name;
+      // Where no sums are wanted none are written.
+      if (c.sums == kNone) {
+        EXPECT_EQ(simd.sum, std::vector<std::uint16_t>(sumStart.size(), 7)) << name;
+      }
+      for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(simd.current[k], scalar.current[k]) << name << ", path " << k;
+        EXPECT_EQ(simd.currentMin[k], scalar.currentMin[k]) << name << ", path " << k;
+      }
+      for (int side = 0; side < 2; ++side) EXPECT_EQ(simd.along[side], scalar.along[side]) << name;
     }
-    const std::string name = "width " + std::to_string(c.width) + " layers " + std::to_string(c.layers) +
-                             (c.upward ? " upward " : " along ") + std::to_string(c.from);
-    EXPECT_EQ(simd.sum, scalar.sum) << name;
-    EXPECT_EQ(simd.current, scalar.current) << name;
-    EXPECT_EQ(simd.currentMin, scalar.currentMin) << name;
-  }
+  });
 }
 
 TEST(RefineKernels, LeftKeysAndBestEntriesEqualTheirScalarTwins) {
@@ -166,53 +214,60 @@ TEST(RefineKernels, LeftKeysAndBestEntriesEqualTheirScalarTwins) {
     int width, countX, layers;
   };
   const Case cases[] = {{631, 37, 1}, {479, 149, 1}, {35, 9, 5}, {1, 1, 1}};
-  std::mt19937 random(13);
-  for (const Case& c : cases) {
-    const int stride = RoundUp(c.countX + 2, KernelLanes());
-    const std::size_t entries = static_cast<std::size_t>(stride) * c.layers;
-    const std::vector<std::uint16_t> padding = Padding(c.countX, stride);
-    // Few distinct costs, so that ties are common.
-    auto sum = Random<std::uint16_t>(entries * c.width, 100, 130, random);
-    for (std::size_t e = 0; e < sum.size(); ++e)
-      if (padding[e % entries % stride]) sum[e] = kUnreachable;
-    std::vector<std::uint32_t> keys(static_cast<std::size_t>(c.width) + stride, ~0u), keysScalar(keys);
-    LeftKeys(sum.data(), entries, c.width, stride, c.layers, keys.data());
-    LeftKeysScalar(sum.data(), entries, c.width, stride, c.layers, keysScalar.data());
-    EXPECT_EQ(keys, keysScalar) << c.width;
-    std::vector<std::int32_t> best(static_cast<std::size_t>(c.width)), bestScalar(best);
-    BestEntries(sum.data(), entries, c.width, best.data());
-    BestEntriesScalar(sum.data(), entries, c.width, bestScalar.data());
-    EXPECT_EQ(best, bestScalar) << c.width;
-  }
+  OnEveryTarget([&](const std::string& target) {
+    SCOPED_TRACE(target);
+    std::mt19937 random(13);
+    for (const Case& c : cases) {
+      const int stride = RoundUp(c.countX + 2, KernelLanes());
+      const std::size_t entries = static_cast<std::size_t>(stride) * c.layers;
+      const std::vector<std::uint16_t> padding = Padding(c.countX, stride);
+      // Few distinct costs, so that ties are common.
+      auto sum = Random<std::uint16_t>(entries * c.width, 100, 130, random);
+      for (std::size_t e = 0; e < sum.size(); ++e)
+        if (padding[e % entries % stride]) sum[e] = kUnreachable;
+      std::vector<std::uint32_t> keys(static_cast<std::size_t>(c.width) + stride, ~0u), keysScalar(keys);
+      LeftKeys(sum.data(), entries, c.width, stride, c.layers, keys.data());
+      LeftKeysScalar(sum.data(), entries, c.width, stride, c.layers, keysScalar.data());
+      EXPECT_EQ(keys, keysScalar) << c.width;
+      std::vector<std::int32_t> best(static_cast<std::size_t>(c.width)), bestScalar(best);
+      BestEntries(sum.data(), entries, c.width, best.data());
+      BestEntriesScalar(sum.data(), entries, c.width, bestScalar.data());
+      EXPECT_EQ(best, bestScalar) << c.width;
+    }
+  });
 }
 
 TEST(RefineKernels, CensusRowEqualsItsScalarTwin) {
-  std::mt19937 random(17);
-  for (int width : {631, 479, 33, 16, 5}) {
-    const int pad = kCensusHalfWidth;
-    std::vector<std::vector<std::int16_t>> rows;
-    const std::int16_t* window[2 * kCensusHalfHeight + 1];
-    for (int r = 0; r <= 2 * kCensusHalfHeight; ++r) {
-      // Few grey levels: equal neighbours must not count as darker.
-      rows.push_back(
-          Random<std::int16_t>(static_cast<std::size_t>(width) + 2 * pad + kPlaneMargin, 0, 6, random));
-      window[r] = rows.back().data() + pad;
+  OnEveryTarget([&](const std::string& target) {
+    SCOPED_TRACE(target);
+    std::mt19937 random(17);
+    for (int width : {631, 479, 33, 16, 5}) {
+      const int pad = kCensusHalfWidth;
+      std::vector<std::vector<std::int16_t>> rows;
+      const std::int16_t* window[2 * kCensusHalfHeight + 1];
+      for (int r = 0; r <= 2 * kCensusHalfHeight; ++r) {
+        // Few grey levels: equal neighbours must not count as darker.
+        rows.push_back(
+            Random<std::int16_t>(static_cast<std::size_t>(width) + 2 * pad + kPlaneMargin, 0, 6, random));
+        window[r] = rows.back().data() + pad;
+      }
+      // Planes with room for whole vectors past the end, which only the
+      // kernel writes.
+      const std::size_t stride = static_cast<std::size_t>(width) + kPlaneMargin;
+      std::vector<std::uint16_t> simd(4 * stride), scalar(simd);
+      std::uint16_t* simdPlanes[4];
+      std::uint16_t* scalarPlanes[4];
+      for (int k = 0; k < 4; ++k) {
+        simdPlanes[k] = simd.data() + k * stride;
+        scalarPlanes[k] = scalar.data() + k * stride;
+      }
+      CensusRow(window, width, simdPlanes);
+      CensusRowScalar(window, width, scalarPlanes);
+      for (int k = 0; k < 4; ++k)
+        for (int x = 0; x < width; ++x)
+          ASSERT_EQ(simdPlanes[k][x], scalarPlanes[k][x]) << width << " x " << x;
     }
-    // Planes with room for whole vectors past the end, which only the
-    // kernel writes.
-    const std::size_t stride = static_cast<std::size_t>(width) + kPlaneMargin;
-    std::vector<std::uint16_t> simd(4 * stride), scalar(simd);
-    std::uint16_t* simdPlanes[4];
-    std::uint16_t* scalarPlanes[4];
-    for (int k = 0; k < 4; ++k) {
-      simdPlanes[k] = simd.data() + k * stride;
-      scalarPlanes[k] = scalar.data() + k * stride;
-    }
-    CensusRow(window, width, simdPlanes);
-    CensusRowScalar(window, width, scalarPlanes);
-    for (int k = 0; k < 4; ++k)
-      for (int x = 0; x < width; ++x) ASSERT_EQ(simdPlanes[k][x], scalarPlanes[k][x]) << width << " x " << x;
-  }
+  });
 }
 
 TEST(RefineMedian, TakesTheMiddleOfEachNeighbourhoodWithItsEntry) {
@@ -422,15 +477,28 @@ TEST(RefineRows, RefusedPlanSearchesNothing) {
   EXPECT_EQ(state.Depth(20, 10), kUntouched);
 }
 
-// A wide two-dimensional area on a small frame: every row still comes out.
+// A wide two-dimensional area on a small frame: every row still comes out,
+// and every pixel whose match lies inside the left frame finds it.
 TEST(RefineRows, SearchesALargeTwoDimensionalArea) {
   WorkingState state;
   const Pair pair{72, 40, {10, 3}, {-20, -20}, {20, 20}};
   Prepare(state, pair);
   const SearchPlan plan = PlanSearch(state, test::ParamsOf(state, 2, 0));
   ASSERT_TRUE(plan.refusal.empty());
-  EXPECT_EQ(RefineRows(state, plan, 2), plan.LastRow(state) - plan.FirstRow() + 1);
-  EXPECT_EQ(state.Depth(30, 20), Distance(10 + 20, 3 + 20));
+  std::vector<float> offsetX;
+  EXPECT_EQ(RefineRows(state, plan, 2, {}, &offsetX), plan.LastRow(state) - plan.FirstRow() + 1);
+  const int expected = Distance(pair.shift.x - pair.far.x, pair.shift.y - pair.far.y);
+  int checked = 0, wrong = 0;
+  for (int y = plan.FirstRow(); y <= std::min(plan.LastRow(state), pair.height - 1 - pair.shift.y); ++y)
+    for (int x = 0; x + pair.shift.x < pair.width; ++x) {
+      const float fitted = offsetX[static_cast<std::size_t>(pair.height - 1 - y) * pair.width + x];
+      ++checked;
+      if (state.Depth(x, y) != expected || std::fabs(fitted - pair.shift.x) > 0.25f) {
+        ADD_FAILURE() << "x " << x << " y " << y << ": depth " << state.Depth(x, y) << ", offset " << fitted;
+        if (++wrong == 5) return;
+      }
+    }
+  EXPECT_GT(checked, pair.width * pair.height / 2);
 }
 
 // A pair that matches ambiguously (flat blocks of colour, two depths,
