@@ -60,13 +60,10 @@ void TForm1::ConnectEvents() {
   onClick(Button19, &TForm1::Button19Click);
   connect(CheckBox3, &QCheckBox::toggled, this, Guarded(&TForm1::CheckBox3Click));
   // The button opens its menu; each entry saves one kind of file.
-  const auto onViewing = [this](const QString& caption, ViewingFile kind) {
-    connect(ViewingMenu->addAction(caption), &QAction::triggered, this,
+  for (const zorn::OutputSpec& output : zorn::kOutputs) {
+    if (!*output.menu) continue;
+    const zorn::OutputKind kind = output.kind;
+    connect(ViewingMenu->addAction(QString::fromUtf8(output.menu)), &QAction::triggered, this,
             [this, kind] { RunGuarded([this, kind] { SaveViewingClick(kind); }); });
-  };
-  onViewing(QStringLiteral("Сохранить для просмотра (PNG, цвета как на картинке)"), ViewingFile::DepthView);
-  onViewing(QStringLiteral("Кадр и глубина рядом (RGBD, PNG)"), ViewingFile::Rgbd);
-  onViewing(QStringLiteral("Кадр и глубина (два JPEG)"), ViewingFile::Photo3d);
-  onViewing(QStringLiteral("Облако точек (PLY)"), ViewingFile::Ply);
-  onViewing(QStringLiteral("JPEG с глубиной (GDepth)"), ViewingFile::GDepth);
+  }
 }

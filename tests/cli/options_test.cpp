@@ -27,7 +27,7 @@ TEST(CommandLine, RequiredOnlyTakesTheWindowsDefaults) {
   EXPECT_EQ(o.far, (Offset{2, 1}));
   EXPECT_EQ(o.near, (Offset{16, -1}));
   EXPECT_EQ(o.radius, 3);
-  EXPECT_FALSE(o.depthMapFile || o.picture3dFile || o.width || o.maxDepth);
+  EXPECT_FALSE(o.Output(OutputKind::DepthMap) || o.Output(OutputKind::Picture3D) || o.width || o.maxDepth);
   EXPECT_EQ(o.engine, Engine::Fast);
   EXPECT_EQ(o.threads, SearchThreads(0));
   EXPECT_FALSE(o.quiet);
@@ -42,8 +42,8 @@ TEST(CommandLine, EveryOptionReachesItsField) {
   EXPECT_EQ(o.far, (Offset{-7, -3}));
   EXPECT_EQ(o.near, (Offset{-20, 4}));
   EXPECT_EQ(o.radius, 0);
-  EXPECT_EQ(o.depthMapFile, "d");
-  EXPECT_EQ(o.picture3dFile, "p.x");
+  EXPECT_EQ(o.Output(OutputKind::DepthMap), "d");
+  EXPECT_EQ(o.Output(OutputKind::Picture3D), "p.x");
   EXPECT_EQ(o.width, 641);
   EXPECT_EQ(o.maxDepth, -1);
   EXPECT_EQ(o.engine, Engine::Literal);
@@ -61,7 +61,7 @@ TEST(CommandLine, OneFileHoldsThePair) {
                "sbs.png"});
   EXPECT_EQ(o.split, Split::Parallel);
   EXPECT_FALSE(o.fit);
-  EXPECT_EQ(o.depthPng16File, "d.png");
+  EXPECT_EQ(o.Output(OutputKind::DepthPng16), "d.png");
   EXPECT_EQ(ParseOk({"--far", "2,1", "--near", "16,1", "--split", "cross", "x.jpg"}).split, Split::Cross);
 }
 
@@ -157,10 +157,10 @@ TEST(CommandLine, AutomaticOffsetsReplaceFarAndNear) {
     EXPECT_EQ(o.autoOffsets, c.autoOffsets);
     EXPECT_EQ(o.align, c.align);
     EXPECT_EQ(o.refine, c.refine);
-    EXPECT_EQ(o.disparityPfmFile, c.pfm);
+    EXPECT_EQ(o.Output(OutputKind::DisparityPfm), c.pfm);
   }
   const CliOptions plain = ParseOk({"--far", "0,0", "--near", "5,0", "l", "r"});
-  EXPECT_FALSE(plain.autoOffsets || plain.align || plain.refine || plain.disparityPfmFile);
+  EXPECT_FALSE(plain.autoOffsets || plain.align || plain.refine || plain.Output(OutputKind::DisparityPfm));
 
   const std::pair<QStringList, const char*> bad[] = {
       {{"--auto", "--far", "0,0", "l", "r"}, "--auto находит смещения само и не сочетается с --far"},
@@ -243,7 +243,8 @@ namespace {
 
 TEST(CommandLine, ViewingOutputsReachTheirFields) {
   const CliOptions plain = ParseOk({"--far", "0,0", "--near", "5,0", "l", "r"});
-  EXPECT_FALSE(plain.depthViewFile || plain.rgbdFile || plain.photo3dBase || plain.plyFile || plain.focal ||
+  EXPECT_FALSE(plain.Output(OutputKind::DepthView) || plain.Output(OutputKind::Rgbd) ||
+               plain.Output(OutputKind::Photo3d) || plain.Output(OutputKind::Ply) || plain.focal ||
                plain.baseline);
   EXPECT_EQ(plain.colormap, Colormap::Grey);
   EXPECT_EQ(plain.reliefScale, 1.0);
@@ -253,13 +254,13 @@ TEST(CommandLine, ViewingOutputsReachTheirFields) {
                                 "--photo3d", "base",       "--ply",   "c.ply",      "--relief-scale",
                                 "0.25",      "--focal",    "1200.5",  "--baseline", "6e-2",
                                 "l",         "r"});
-  EXPECT_EQ(o.depthViewFile, "v.png");
+  EXPECT_EQ(o.Output(OutputKind::DepthView), "v.png");
   EXPECT_EQ(o.colormap, Colormap::Viridis);
-  EXPECT_EQ(o.rgbdFile, "d.png");
-  EXPECT_EQ(o.photo3dBase, "base");
-  EXPECT_EQ(Photo3dPicture(*o.photo3dBase), "base.jpg");
-  EXPECT_EQ(Photo3dDepth(*o.photo3dBase), "base_depth.jpg");
-  EXPECT_EQ(o.plyFile, "c.ply");
+  EXPECT_EQ(o.Output(OutputKind::Rgbd), "d.png");
+  EXPECT_EQ(o.Output(OutputKind::Photo3d), "base");
+  EXPECT_EQ(OutputFiles(OutputKind::Photo3d, *o.Output(OutputKind::Photo3d)),
+            (std::vector<std::string>{"base.jpg", "base_depth.jpg"}));
+  EXPECT_EQ(o.Output(OutputKind::Ply), "c.ply");
   EXPECT_EQ(o.reliefScale, 0.25);
   EXPECT_EQ(o.focal, 1200.5);
   EXPECT_EQ(o.baseline, 0.06);
