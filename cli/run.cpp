@@ -7,12 +7,12 @@
 
 #include "cli/exit_codes.h"
 #include "cli/load_pair.h"
+#include "cli/offset_estimator.h"
 #include "cli/photo_decoders.h"
 #include "cli/progress_bar.h"
 #include "cli/summary.h"
 #include "files/atomic_file.h"
 #include "files/bmp_export.h"
-#include "offsets/estimate_offsets.h"
 #include "state/errors.h"
 #include "usecases/search_depths.h"
 #include "usecases/write_output.h"
@@ -37,7 +37,9 @@ SearchPlan PlanFor(const WorkingState& state, const CliOptions& options) {
 // The far and the near offset from the frames, or the refusal with the
 // estimate's own reason (it gives the number of matches).
 OffsetEstimate Estimated(WorkingState& state, const CliOptions& options) {
-  OffsetEstimate estimate = options.align ? AlignAndEstimate(state) : EstimateOffsets(state);
+  const OffsetEstimator& estimator = LoadOffsetEstimator();
+  if (!estimator.support) throw CliError(kSearchRefused, "смещения не найти: " + estimator.failure);
+  OffsetEstimate estimate = estimator.support->Estimate(state, options.align);
   if (!estimate.found) throw CliError(kSearchRefused, estimate.notice);
   return estimate;
 }

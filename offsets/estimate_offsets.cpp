@@ -8,7 +8,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "files/picture_file.h"
-#include "offsets/pair_matches.h"
+#include "pair_matches.h"
 #include "search/depth_search.h"
 
 namespace zorn {

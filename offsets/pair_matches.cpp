@@ -1,4 +1,4 @@
-#include "offsets/pair_matches.h"
+#include "pair_matches.h"
 
 #include <algorithm>
 #include <array>
