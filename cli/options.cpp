@@ -69,6 +69,9 @@ const OptionText kOptionsAfterOutputs[] = {
     {"engine", "", "fast|literal", "движок поиска (по умолчанию fast); результаты одинаковы"},
     {"threads", "", "N", "число рабочих потоков (по умолчанию все ядра)"},
     {"quiet", "q", "", "ничего, кроме ошибок: без полосы хода работы и без итоговой строки"},
+    {"timings", "", "",
+     "после работы напечатать в stderr время этапов в миллисекундах: загрузка, план (с --auto и поиск "
+     "смещений), поиск, запись и всего; и вместе с --quiet"},
     {"batch", "", "MANIFEST",
      "пакет пар из манифеста (TSV, UTF-8): первая строка называет столбцы left, right (или pair), "
      "far, near и, по желанию, radius, width, max-depth, {outputs}, align, refine (yes, no, 1 или 0); far и "
@@ -186,6 +189,7 @@ CliOptions ReadSingleRun(const QCommandLineParser& parser, const Reader& in) {
   if (files.size() == 2 && in.Has("split"))
     throw BadArguments{"--split делит пополам один файл, а задано два"};
   CliOptions options;
+  options.timings = in.Has("timings");
   options.left = FileName(files[0]);
   if (files.size() == 2) options.right = FileName(files[1]);
   CheckAutomaticOffsets(in);
@@ -220,6 +224,7 @@ BatchOptions ReadBatch(const QCommandLineParser& parser, const Reader& in) {
     throw BadArguments{"с --batch файлы пар задаёт манифест, а в командной строке задано ещё " +
                        std::to_string(parser.positionalArguments().size())};
   RefuseSharedOutputs(in);
+  if (in.Has("timings")) throw BadArguments{"--timings действует только без --batch"};
   CheckAutomaticOffsets(in);
   BatchOptions batch;
   batch.manifest = FileName(parser.value("batch"));

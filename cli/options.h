@@ -37,6 +37,7 @@ struct CliOptions {
   Engine engine = Engine::Fast;
   int threads = 0;  // 0: every core
   bool quiet = false;
+  bool timings = false;  // the stages' times after the run, quiet or not
 
   std::optional<std::string>& Output(OutputKind kind) { return outputs[static_cast<std::size_t>(kind)]; }
   const std::optional<std::string>& Output(OutputKind kind) const {

@@ -164,38 +164,74 @@ void WriteOutputs(WorkingState& state, const std::vector<Output>& outputs, const
   }
 }
 
+// Seconds since the last lap.
+class Stopwatch {
+ public:
+  double Lap() {
+    const auto now = std::chrono::steady_clock::now();
+    const double seconds = std::chrono::duration<double>(now - last_).count();
+    last_ = now;
+    return seconds;
+  }
+
+ private:
+  std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+};
+
+// The offsets to search: given, or found from the frames.
+struct Chosen {
+  CliOptions options;
+  std::optional<OffsetEstimate> estimate;
+};
+
+Chosen ChooseOffsets(WorkingState& state, const CliOptions& options) {
+  Chosen chosen{options, std::nullopt};
+  if (options.autoOffsets) {
+    chosen.estimate = Estimated(state, options);
+    chosen.options.far = chosen.estimate->farOffset;
+    chosen.options.near = chosen.estimate->nearOffset;
+  }
+  return chosen;
+}
+
+OutputContext ContextOf(const WorkingState& state, const CliOptions& chosen, const SearchPlan& plan,
+                        const GDepthRange& gdepth, const std::vector<float>& offsetX) {
+  OutputContext context;
+  context.width = chosen.width.value_or(state.FrameWidth);
+  context.range = SearchedDepths(state, plan.length, chosen.radius);
+  context.colormap = chosen.colormap;
+  context.gdepth = gdepth;
+  context.ply = PlyOptionsOf(chosen);
+  context.offsetX = &offsetX;
+  return context;
+}
+
 }  // namespace
 
 SearchSummary RunPair(WorkingState& state, const CliOptions& options, bool showProgress,
                       const NoticeSink& notice) {
+  Stopwatch clock;
+  SearchSummary::Stages stages;
   for (const std::string& text : LoadPair(state, options)) notice(text);
-  CliOptions chosen = options;
-  std::optional<OffsetEstimate> estimate;
-  if (options.autoOffsets) {
-    estimate = Estimated(state, options);
-    chosen.far = estimate->farOffset;
-    chosen.near = estimate->nearOffset;
-  }
-  const SearchPlan plan = PlanFor(state, chosen);
-  if (estimate) notice(FoundNotice(*estimate, plan.length));
+  stages.load = clock.Lap();
+  const Chosen chosen = ChooseOffsets(state, options);
+  const SearchPlan plan = PlanFor(state, chosen.options);
+  if (chosen.estimate) notice(FoundNotice(*chosen.estimate, plan.length));
   const std::vector<Output> outputs = RequestedOutputs(options);
-  const int width = options.width.value_or(state.FrameWidth);
   const GDepthRange gdepth = GDepthValues(options, plan);
-  CheckOutputs(state, outputs, width);
+  CheckOutputs(state, outputs, options.width.value_or(state.FrameWidth));
+  stages.plan = clock.Lap();
   std::vector<float> offsetX;
   SearchSummary summary =
-      Search(state, plan, chosen, showProgress, WantsOffsets(outputs, options) ? &offsetX : nullptr);
-  summary.clipped = estimate && estimate->clipped;
+      Search(state, plan, chosen.options, showProgress, WantsOffsets(outputs, options) ? &offsetX : nullptr);
+  summary.clipped = chosen.estimate && chosen.estimate->clipped;
+  stages.search = clock.Lap();
   FixedMaxDepth hooks(options.maxDepth.value_or(plan.length));
-  OutputContext context;
-  context.width = width;
+  OutputContext context = ContextOf(state, chosen.options, plan, gdepth, offsetX);
   context.hooks = &hooks;
-  context.range = SearchedDepths(state, plan.length, chosen.radius);
-  context.colormap = options.colormap;
-  context.gdepth = gdepth;
-  context.ply = PlyOptionsOf(options);
-  context.offsetX = &offsetX;
   WriteOutputs(state, outputs, context, notice);
+  stages.write = clock.Lap();
+  summary.stages = stages;
   return summary;
 }
 
@@ -208,6 +244,7 @@ int Run(const CliOptions& options) {
           if (speak) std::fprintf(stderr, "zorn-cli: %s\n", text.c_str());
         });
     if (speak) std::fprintf(stderr, "%s\n", SummaryLine(summary).c_str());
+    if (options.timings) std::fprintf(stderr, "zorn-cli: %s\n", TimingsLine(summary).c_str());
     return kDone;
   } catch (const std::exception&) {
     const Failure failure = FailureOf(std::current_exception(), options.refine);

@@ -293,5 +293,19 @@ TEST(CommandLine, ViewingOutputsRefusals) {
   }
 }
 
+TEST(Summary, MillisecondsHaveThreeSignificantDigits) {
+  const std::pair<double, const char*> cases[] = {
+      {0.0001234, "0.123"}, {0.001234, "1.23"}, {0.009996, "10.0"}, {0.01234, "12.3"}, {0.09996, "100"},
+      {0.1234, "123"},      {0.9996, "1000"},   {1.2345, "1230"},   {12.345, "12300"},
+  };
+  for (const auto& [seconds, text] : cases) EXPECT_EQ(Milliseconds(seconds), text) << seconds;
+}
+
+TEST(Options, TimingsOnlyForASingleRun) {
+  EXPECT_TRUE(std::get<CliOptions>(Parse({"--timings", "--far", "1,0", "--near", "2,0", "l", "r"})).timings);
+  EXPECT_FALSE(std::get<CliOptions>(Parse({"--far", "1,0", "--near", "2,0", "l", "r"})).timings);
+  EXPECT_TRUE(std::holds_alternative<BadArguments>(Parse({"--timings", "--batch", "m.tsv", "--far", "1,0"})));
+}
+
 }  // namespace
 }  // namespace zorn::cli
