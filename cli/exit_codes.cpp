@@ -49,6 +49,13 @@ std::string Wrapped(const std::string& text) {
   return out + line;
 }
 
+// What the refined search takes beyond the working state for the largest
+// frames and the longest search (2048 x 1536, 148 candidates), measured as
+// the process's peak address space: 604 MiB with --refine on two threads
+// against 220 MiB without.  Its paths' buffers grow with the threads up to
+// a fixed budget, hence the headroom.
+constexpr int kRefinedSearchMiB = 600;
+
 // Rounded up to tens: the figure is "about", and never less than needed.
 long MiBInTens(std::size_t bytes) {
   const std::size_t mib = (bytes + (std::size_t{1} << 20) - 1) >> 20;
@@ -61,7 +68,8 @@ std::string OutOfMemoryMessage(bool refine) {
   std::string text = "Недостаточно памяти: поиску нужно около " +
                      std::to_string(MiBInTens(WorkingState::kArrayBytes)) + " МиБ (кадры до " +
                      SizeText(kMaxWidth, kMaxHeight) + ", карта глубины и кэш стоимостей)";
-  if (refine) text += ", уточнённому — ещё до 620 МиБ на свёртку путей и разметку кадров";
+  if (refine)
+    text += ", уточнённому — ещё до " + std::to_string(kRefinedSearchMiB) + " МиБ на пути и разметку кадров";
   return text + ". Закройте другие программы или снимите ограничение памяти (ulimit -v).";
 }
 

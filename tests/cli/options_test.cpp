@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <new>
+#include <stdexcept>
 
+#include "cli/exit_codes.h"
 #include "cli/options.h"
 #include "cli/summary.h"
 #include "search/search_threads.h"
@@ -305,6 +309,52 @@ TEST(Options, TimingsOnlyForASingleRun) {
   EXPECT_TRUE(std::get<CliOptions>(Parse({"--timings", "--far", "1,0", "--near", "2,0", "l", "r"})).timings);
   EXPECT_FALSE(std::get<CliOptions>(Parse({"--far", "1,0", "--near", "2,0", "l", "r"})).timings);
   EXPECT_TRUE(std::holds_alternative<BadArguments>(Parse({"--timings", "--batch", "m.tsv", "--far", "1,0"})));
+}
+
+}  // namespace
+}  // namespace zorn::cli
+
+namespace zorn::cli {
+namespace {
+
+std::exception_ptr Thrown(const std::function<void()>& thrower) {
+  try {
+    thrower();
+  } catch (...) {
+    return std::current_exception();
+  }
+  return nullptr;
+}
+
+// One mapping for single runs and batch lines: every error has its code.
+TEST(ExitCodes, EveryErrorHasItsCode) {
+  const std::pair<std::function<void()>, ExitCode> cases[] = {
+      {[] { throw CliError(kSearchRefused, "x"); }, kSearchRefused},
+      {[] { throw CliError(kInputRefused, "x"); }, kInputRefused},
+      {[] { throw std::bad_alloc(); }, kOutOfMemory},
+      {[] { throw std::runtime_error("x"); }, kOutputFailed},
+  };
+  for (const auto& [thrower, code] : cases) EXPECT_EQ(FailureOf(Thrown(thrower), false).code, code);
+}
+
+TEST(ExitCodes, OutOfMemorySaysWhatTheSearchNeeds) {
+  const std::string plain = FailureOf(Thrown([] { throw std::bad_alloc(); }), false).message;
+  const std::string refined = FailureOf(Thrown([] { throw std::bad_alloc(); }), true).message;
+  EXPECT_NE(plain.find("поиску нужно около 140 МиБ"), std::string::npos) << plain;
+  EXPECT_EQ(plain.find("уточнённому"), std::string::npos) << plain;
+  EXPECT_NE(refined.find("уточнённому — ещё до 600 МиБ"), std::string::npos) << refined;
+}
+
+TEST(ExitCodes, HelpNamesEveryCodeWithinItsColumns) {
+  const std::string help = std::get<ShowHelp>(Parse({"--help"})).text;
+  for (const char* said : {"0 готово", "2 неверные", "3 поиск", "(длина 0 или 149 и больше)", "4 входной",
+                           "5 выходной", "6 в пакете", "7 недостаточно"})
+    EXPECT_NE(help.find(said), std::string::npos) << said;
+  const std::string codes = ExitCodesHelp();
+  for (std::size_t start = 0, end; start < codes.size(); start = end + 1) {
+    end = std::min(codes.find('\n', start), codes.size());
+    EXPECT_LE(QString::fromStdString(codes.substr(start, end - start)).size(), 80);
+  }
 }
 
 }  // namespace
