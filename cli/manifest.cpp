@@ -87,6 +87,9 @@ class Parser {
   void CheckColumnsComplete(int number) const;
   void TakeCell(ManifestLine& line, LineOffsets& offsets, const ColumnName& column,
                 const std::string& cell) const;
+  void TakeOffset(const std::string& cell, OffsetSource& source, Offset& value, bool hasDefault,
+                  const char* option) const;
+  void TakeValue(CliOptions& pair, const ColumnName& column, const std::string& cell) const;
   void SettleOffsets(ManifestLine& line, const LineOffsets& offsets) const;
   std::string FileCell(const std::string& cell) const;
   Offset OffsetCell(const std::string& cell, bool hasDefault, Offset fallback, const char* option) const;
@@ -180,50 +183,58 @@ void Parser::ClaimOutputs(const ManifestLine& line) {
 void Parser::TakeCell(ManifestLine& line, LineOffsets& offsets, const ColumnName& column,
                       const std::string& cell) const {
   CliOptions& pair = line.pair;
-  // An auto cell, or an empty one under --auto, leaves the offset to the
-  // frames; anything else is an offset as before.
-  auto offset = [&](OffsetSource& source, Offset& value, bool hasDefault, const char* option) {
-    source.cell = cell;
-    source.found = cell == kAutoCell || (cell.empty() && batch_.defaults.autoOffsets);
-    if (!source.found) value = OffsetCell(cell, hasDefault, value, option);
-  };
-  // An empty output cell writes no such file; an empty value takes the command line's.
-  auto output = [&](std::optional<std::string>& file) {
-    if (!cell.empty()) file = FileCell(cell);
-  };
   switch (column.column) {
     case Column::Left:
+    case Column::Pair:
       pair.left = FileCell(cell);
       break;
     case Column::Right:
       pair.right = FileCell(cell);
       break;
-    case Column::Pair:
-      pair.left = FileCell(cell);
-      break;
     case Column::Far:
-      offset(offsets.far, pair.far, batch_.hasFar, "--far");
+      TakeOffset(cell, offsets.far, pair.far, batch_.hasFar, "--far");
       break;
     case Column::Near:
-      offset(offsets.near, pair.near, batch_.hasNear, "--near");
-      break;
-    case Column::Radius:
-      if (!cell.empty()) pair.radius = ParseRadius(cell);
-      break;
-    case Column::Width:
-      if (!cell.empty()) pair.width = ParseWidth(cell);
-      break;
-    case Column::MaxDepth:
-      if (!cell.empty()) pair.maxDepth = ParseInt(cell);
-      break;
-    case Column::Output:
-      output(pair.Output(column.output));
+      TakeOffset(cell, offsets.near, pair.near, batch_.hasNear, "--near");
       break;
     case Column::Align:
       if (!cell.empty()) offsets.align = ParseYesNo(cell);
       break;
+    default:
+      TakeValue(pair, column, cell);
+  }
+}
+
+// An auto cell, or an empty one under --auto, leaves the offset to the
+// frames; anything else is an offset as before.
+void Parser::TakeOffset(const std::string& cell, OffsetSource& source, Offset& value, bool hasDefault,
+                        const char* option) const {
+  source.cell = cell;
+  source.found = cell == kAutoCell || (cell.empty() && batch_.defaults.autoOffsets);
+  if (!source.found) value = OffsetCell(cell, hasDefault, value, option);
+}
+
+// An empty cell takes the command line's value; an empty output cell writes
+// no such file.
+void Parser::TakeValue(CliOptions& pair, const ColumnName& column, const std::string& cell) const {
+  if (cell.empty()) return;
+  switch (column.column) {
+    case Column::Radius:
+      pair.radius = ParseRadius(cell);
+      break;
+    case Column::Width:
+      pair.width = ParseWidth(cell);
+      break;
+    case Column::MaxDepth:
+      pair.maxDepth = ParseInt(cell);
+      break;
+    case Column::Output:
+      pair.Output(column.output) = FileCell(cell);
+      break;
     case Column::Refine:
-      if (!cell.empty()) pair.refine = ParseYesNo(cell);
+      pair.refine = ParseYesNo(cell);
+      break;
+    default:
       break;
   }
 }

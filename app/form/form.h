@@ -319,6 +319,14 @@ class TForm1 : public QWidget, public zorn::WorkingState {
   void BuildSaving();
   void BuildHiddenParts();
   void ConnectEvents();
+  void ConnectFrameEvents();
+  void ConnectSearchEvents();
+  void ConnectDepthEvents();
+  void ConnectFileEvents();
+  void OnClick(QPushButton* button, void (TForm1::*handler)());
+  void OnChange(TCSpinEdit* spin, void (TForm1::*handler)());
+  void OnPicture(StretchImage* image, void (TForm1::*click)(),
+                 void (TForm1::*move)(Qt::KeyboardModifiers, int, int));
   void ResetCrosshair(QLabel* crosshair, QLineEdit* aimX, QLineEdit* aimY);
 
   class DepthLoadGlue;
