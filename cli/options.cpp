@@ -11,11 +11,10 @@
 #include "search/search_threads.h"
 #include "state/errors.h"
 #include "state/sizes.h"
+#include "usecases/search_words.h"
 
 namespace zorn::cli {
 namespace {
-
-constexpr int kMostThreads = 256;
 
 const char kDescription[] =
     "Строит карту глубины по стереопаре: для каждой точки правого кадра ищет смещение\n"
@@ -122,9 +121,8 @@ class Reader {
 Engine EngineOption(const Reader& in) {
   if (!in.Has("engine")) return Engine::Fast;
   const std::string name = in.Value("engine");
-  if (name == "fast") return Engine::Fast;
-  if (name == "literal") return Engine::Literal;
-  throw BadArguments{"--engine: неизвестный движок «" + name + "», есть fast и literal"};
+  if (const auto engine = EngineNamed(name)) return *engine;
+  throw BadArguments{"--engine: " + UnknownEngine(name)};
 }
 
 Split SplitOption(const std::string& name) {
@@ -284,8 +282,6 @@ void AddOptions(QCommandLineParser& parser) {
 }
 
 }  // namespace
-
-const char* EngineName(Engine engine) { return engine == Engine::Fast ? "fast" : "literal"; }
 
 int ParseIntegerIn(const std::string& text, int lowest, int highest) {
   const int value = ParseInt(text);

@@ -78,8 +78,6 @@ using ParsedCommand = std::variant<CliOptions, BatchOptions, ShowHelp, ShowVersi
 // arguments[0] is the program name, as in QCoreApplication::arguments().
 ParsedCommand ParseCommandLine(const QStringList& arguments);
 
-const char* EngineName(Engine engine);
-
 // The value checks that the command line and the manifest share; each throws
 // ConvertError with the reason, in Russian, without naming the option.
 int ParseIntegerIn(const std::string& text, int lowest, int highest);

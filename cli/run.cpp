@@ -15,22 +15,18 @@
 #include "files/bmp_export.h"
 #include "state/errors.h"
 #include "usecases/search_depths.h"
+#include "usecases/search_words.h"
 #include "usecases/write_output.h"
 
 namespace zorn::cli {
 namespace {
-
-std::string OffsetText(Offset o) { return std::to_string(o.x) + "," + std::to_string(o.y); }
 
 // The search area as the window's Start judges it; brightness 0 only shapes
 // the live grey pixels, which no file carries.
 SearchPlan PlanFor(const WorkingState& state, const CliOptions& options) {
   // No window shows the depth picture here: the depths alone are searched.
   SearchPlan plan = PlanSearch(state, {options.far, options.near, options.radius, 0, false});
-  if (!plan.refusal.empty())
-    throw CliError(kSearchRefused, plan.refusal + " (дальнее " + OffsetText(options.far) + ", ближнее " +
-                                       OffsetText(options.near) + ", длина " + std::to_string(plan.length) +
-                                       ")");
+  if (!plan.refusal.empty()) throw CliError(kSearchRefused, RefusalText(plan, options.far, options.near));
   return plan;
 }
 

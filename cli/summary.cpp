@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "cli/options.h"
+#include "usecases/search_words.h"
 
 namespace zorn::cli {
 

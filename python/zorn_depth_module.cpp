@@ -29,6 +29,7 @@
 #include "state/sizes.h"
 #include "usecases/outputs.h"
 #include "usecases/search_depths.h"
+#include "usecases/search_words.h"
 #include "usecases/write_output.h"
 #include "view/depth_view.h"
 
@@ -179,24 +180,20 @@ Split SplitOf(const std::optional<std::string>& split) {
 }
 
 Engine EngineOf(const std::string& engine) {
-  if (engine == "fast") return Engine::Fast;
-  if (engine == "literal") return Engine::Literal;
-  Refuse("engine: ожидается «fast» или «literal», а задано «" + engine + "»");
+  if (const auto chosen = EngineNamed(engine)) return *chosen;
+  Refuse("engine: " + UnknownEngine(engine));
 }
 
-// As zorn-cli's --threads: 1..256, all cores by default.
-constexpr int kMostThreads = 256;
+// As zorn-cli's --threads, in its words: all cores by default.
 int ThreadsOf(const std::optional<int>& threads) {
   if (!threads) return SearchThreads(0);
   if (*threads < 1 || *threads > kMostThreads)
-    Refuse("threads: ожидается число от 1 до " + std::to_string(kMostThreads) + ", а задано " +
-           std::to_string(*threads));
+    Refuse("threads: значение " + std::to_string(*threads) + " вне допустимых пределов 1.." +
+           std::to_string(kMostThreads));
   return *threads;
 }
 
 Offset OffsetOf(const std::pair<int, int>& xy) { return {xy.first, xy.second}; }
-
-std::string OffsetText(Offset o) { return std::to_string(o.x) + "," + std::to_string(o.y); }
 
 // Errors of the files: OSError, with the Russian text that names the file.
 [[noreturn]] void RaiseOsError(const std::string& message) {
@@ -360,9 +357,7 @@ py::object Search(const py::handle& left, const py::handle& right, const std::pa
     }
   }
   // Worded as zorn-cli words it, with the values that were given.
-  if (!plan.refusal.empty())
-    Refuse(plan.refusal + " (дальнее " + OffsetText(OffsetOf(far)) + ", ближнее " +
-           OffsetText(OffsetOf(near)) + ", длина " + std::to_string(plan.length) + ")");
+  if (!plan.refusal.empty()) Refuse(RefusalText(plan, OffsetOf(far), OffsetOf(near)));
   pump.RaiseIfStopped();
   if (times) *times = spent;
   if (!withOffsets) return depths;
