@@ -56,8 +56,14 @@ void ReadAhead(const ManifestLine& line) {
   }
 }
 
+// A line is refused for what it asks, and failed where the machine let it down.
+LineResult Ended(const ManifestLine& line, const Failure& failure) {
+  const bool failed = failure.code == kOutputFailed || failure.code == kOutOfMemory;
+  return {line.number, failed ? LineStatus::Failed : LineStatus::Refused, 0, failure.message};
+}
+
 LineResult OutOfMemory(const ManifestLine& line) {
-  return {line.number, LineStatus::Failed, 0, kOutOfMemoryMessage};
+  return Ended(line, {kOutOfMemory, OutOfMemoryMessage(line.pair.refine)});
 }
 
 LineResult RunLine(WorkingState& state, const ManifestLine& line, int threads, bool skipExisting) {
@@ -74,15 +80,8 @@ LineResult RunLine(WorkingState& state, const ManifestLine& line, int threads, b
     RunPair(state, options, false, [&](const std::string& notice) {
       result.message += (result.message.empty() ? "" : "; ") + notice;
     });
-  } catch (const CliError& e) {
-    result.status = e.code() == kOutputFailed ? LineStatus::Failed : LineStatus::Refused;
-    result.message = e.what();
-  } catch (const std::bad_alloc&) {
-    result.status = LineStatus::Failed;
-    result.message = kOutOfMemoryMessage;
-  } catch (const std::exception& e) {
-    result.status = LineStatus::Failed;
-    result.message = e.what();
+  } catch (const std::exception&) {
+    result = Ended(line, FailureOf(std::current_exception(), options.refine));
   }
   result.seconds = SecondsSince(start);
   return result;
@@ -203,12 +202,10 @@ int RunBatch(const BatchOptions& batch) {
       }
     }
     return tally.refused + tally.failed > 0 ? kBatchIncomplete : kDone;
-  } catch (const CliError& e) {
-    std::fprintf(stderr, "zorn-cli: %s\n", e.what());
-    return e.code();
-  } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "zorn-cli: %s\n", kOutOfMemoryMessage);
-    return kOutOfMemory;
+  } catch (const std::exception&) {
+    const Failure failure = FailureOf(std::current_exception(), batch.defaults.refine);
+    std::fprintf(stderr, "zorn-cli: %s\n", failure.message.c_str());
+    return failure.code;
   }
 }
 

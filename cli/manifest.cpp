@@ -13,53 +13,31 @@
 namespace zorn::cli {
 namespace {
 
-enum class Column {
-  Left,
-  Right,
-  Pair,
-  Far,
-  Near,
-  Radius,
-  Width,
-  MaxDepth,
-  DepthMap,
-  Picture3D,
-  DepthPng16,
-  DisparityPfm,
-  DepthView,
-  Rgbd,
-  Photo3d,
-  Ply,
-  GDepth,
-  Align,
-  Refine
-};
+enum class Column { Left, Right, Pair, Far, Near, Radius, Width, MaxDepth, Output, Align, Refine };
 
 struct ColumnName {
   const char* name;
   Column column;
+  OutputKind output = OutputKind::DepthMap;  // of an Output column
 };
-const ColumnName kColumns[] = {
-    {"left", Column::Left},
-    {"right", Column::Right},
-    {"pair", Column::Pair},
-    {"far", Column::Far},
-    {"near", Column::Near},
-    {"radius", Column::Radius},
-    {"width", Column::Width},
-    {"max-depth", Column::MaxDepth},
-    {"depth-map", Column::DepthMap},
-    {"3dbmp", Column::Picture3D},
-    {"depth-png16", Column::DepthPng16},
-    {"disparity-pfm", Column::DisparityPfm},
-    {"depth-view", Column::DepthView},
-    {"rgbd", Column::Rgbd},
-    {"photo3d", Column::Photo3d},
-    {"ply", Column::Ply},
-    {"gdepth", Column::GDepth},
-    {"align", Column::Align},
-    {"refine", Column::Refine},
-};
+
+// The outputs' columns are the table of outputs' names, between the values
+// and the two switches.
+std::vector<ColumnName> MakeColumns() {
+  std::vector<ColumnName> columns = {
+      {"left", Column::Left},   {"right", Column::Right},        {"pair", Column::Pair},
+      {"far", Column::Far},     {"near", Column::Near},          {"radius", Column::Radius},
+      {"width", Column::Width}, {"max-depth", Column::MaxDepth},
+  };
+  for (const OutputSpec& output : kOutputs) columns.push_back({output.name, Column::Output, output.kind});
+  columns.push_back({"align", Column::Align});
+  columns.push_back({"refine", Column::Refine});
+  return columns;
+}
+const std::vector<ColumnName>& Columns() {
+  static const std::vector<ColumnName> columns = MakeColumns();
+  return columns;
+}
 
 constexpr char kAutoCell[] = "auto";
 
@@ -75,15 +53,9 @@ struct LineOffsets {
   std::optional<bool> align;  // the line's own align cell
 };
 
-const char* NameOf(Column column) {
-  for (const ColumnName& c : kColumns)
-    if (c.column == column) return c.name;
-  return "";
-}
-
 std::string KnownNames() {
   std::string names;
-  for (const ColumnName& c : kColumns) names += std::string(names.empty() ? "" : ", ") + c.name;
+  for (const ColumnName& c : Columns()) names += std::string(names.empty() ? "" : ", ") + c.name;
   return names;
 }
 
@@ -113,7 +85,11 @@ class Parser {
   [[noreturn]] void Refuse(int number, const std::string& where, const std::string& why) const;
   bool Has(Column column) const;
   void CheckColumnsComplete(int number) const;
-  void TakeCell(ManifestLine& line, LineOffsets& offsets, Column column, const std::string& cell) const;
+  void TakeCell(ManifestLine& line, LineOffsets& offsets, const ColumnName& column,
+                const std::string& cell) const;
+  void TakeOffset(const std::string& cell, OffsetSource& source, Offset& value, bool hasDefault,
+                  const char* option) const;
+  void TakeValue(CliOptions& pair, const ColumnName& column, const std::string& cell) const;
   void SettleOffsets(ManifestLine& line, const LineOffsets& offsets) const;
   std::string FileCell(const std::string& cell) const;
   Offset OffsetCell(const std::string& cell, bool hasDefault, Offset fallback, const char* option) const;
@@ -121,7 +97,7 @@ class Parser {
 
   std::string folder_;
   const BatchOptions& batch_;
-  std::vector<Column> columns_;
+  std::vector<const ColumnName*> columns_;
   std::unordered_map<std::string, int> writers_;  // output file -> the line that writes it
 };
 
@@ -131,8 +107,8 @@ void Parser::Refuse(int number, const std::string& where, const std::string& why
 }
 
 bool Parser::Has(Column column) const {
-  for (const Column c : columns_)
-    if (c == column) return true;
+  for (const ColumnName* c : columns_)
+    if (c->column == column) return true;
   return false;
 }
 
@@ -142,11 +118,12 @@ void Parser::Header(int number, std::string_view text) {
   for (std::size_t i = 0; i < names.size(); ++i) {
     const std::string where = ", столбец " + std::to_string(i + 1);
     const ColumnName* known = nullptr;
-    for (const ColumnName& c : kColumns)
+    for (const ColumnName& c : Columns())
       if (names[i] == c.name) known = &c;
     if (!known) Refuse(number, where, "неизвестный столбец «" + names[i] + "»; бывают " + KnownNames());
-    if (Has(known->column)) Refuse(number, where, "столбец «" + names[i] + "» назван второй раз");
-    columns_.push_back(known->column);
+    for (const ColumnName* c : columns_)
+      if (c == known) Refuse(number, where, "столбец «" + names[i] + "» назван второй раз");
+    columns_.push_back(known);
   }
   CheckColumnsComplete(number);
 }
@@ -180,9 +157,9 @@ ManifestLine Parser::Pair(int number, std::string_view text) {
   offsets.far.found = offsets.near.found = batch_.defaults.autoOffsets;
   for (std::size_t i = 0; i < cells.size(); ++i) {
     try {
-      TakeCell(line, offsets, columns_[i], cells[i]);
+      TakeCell(line, offsets, *columns_[i], cells[i]);
     } catch (const ConvertError& e) {
-      Refuse(number, std::string(", столбец ") + NameOf(columns_[i]), e.what());
+      Refuse(number, std::string(", столбец ") + columns_[i]->name, e.what());
     }
   }
   SettleOffsets(line, offsets);
@@ -193,93 +170,71 @@ ManifestLine Parser::Pair(int number, std::string_view text) {
 // Two lines writing one file would lose a result without a word, and in
 // parallel jobs which one is lost would be left to chance.
 void Parser::ClaimOutputs(const ManifestLine& line) {
-  const std::pair<Column, const std::optional<std::string>*> outputs[] = {
-      {Column::DepthMap, &line.pair.depthMapFile},     {Column::Picture3D, &line.pair.picture3dFile},
-      {Column::DepthPng16, &line.pair.depthPng16File}, {Column::DisparityPfm, &line.pair.disparityPfmFile},
-      {Column::DepthView, &line.pair.depthViewFile},   {Column::Rgbd, &line.pair.rgbdFile},
-      {Column::Photo3d, &line.pair.photo3dBase},       {Column::Ply, &line.pair.plyFile},
-      {Column::GDepth, &line.pair.gdepthFile},
-  };
-  for (const auto& [column, file] : outputs) {
-    if (!*file) continue;
-    const auto [writer, claimed] = writers_.emplace(**file, line.number);
+  for (const OutputSpec& output : kOutputs) {
+    const std::optional<std::string>& file = line.pair.Output(output.kind);
+    if (!file) continue;
+    const auto [writer, claimed] = writers_.emplace(*file, line.number);
     if (!claimed && writer->second != line.number)
-      Refuse(line.number, std::string(", столбец ") + NameOf(column),
-             "файл «" + **file + "» уже записывает строка " + std::to_string(writer->second));
+      Refuse(line.number, std::string(", столбец ") + output.name,
+             "файл «" + *file + "» уже записывает строка " + std::to_string(writer->second));
   }
 }
 
-void Parser::TakeCell(ManifestLine& line, LineOffsets& offsets, Column column,
+void Parser::TakeCell(ManifestLine& line, LineOffsets& offsets, const ColumnName& column,
                       const std::string& cell) const {
   CliOptions& pair = line.pair;
-  // An auto cell, or an empty one under --auto, leaves the offset to the
-  // frames; anything else is an offset as before.
-  auto offset = [&](OffsetSource& source, Offset& value, bool hasDefault, const char* option) {
-    source.cell = cell;
-    source.found = cell == kAutoCell || (cell.empty() && batch_.defaults.autoOffsets);
-    if (!source.found) value = OffsetCell(cell, hasDefault, value, option);
-  };
-  // An empty output cell writes no such file; an empty value takes the command line's.
-  auto output = [&](std::optional<std::string>& file) {
-    if (!cell.empty()) file = FileCell(cell);
-  };
-  switch (column) {
+  switch (column.column) {
     case Column::Left:
+    case Column::Pair:
       pair.left = FileCell(cell);
       break;
     case Column::Right:
       pair.right = FileCell(cell);
       break;
-    case Column::Pair:
-      pair.left = FileCell(cell);
-      break;
     case Column::Far:
-      offset(offsets.far, pair.far, batch_.hasFar, "--far");
+      TakeOffset(cell, offsets.far, pair.far, batch_.hasFar, "--far");
       break;
     case Column::Near:
-      offset(offsets.near, pair.near, batch_.hasNear, "--near");
-      break;
-    case Column::Radius:
-      if (!cell.empty()) pair.radius = ParseRadius(cell);
-      break;
-    case Column::Width:
-      if (!cell.empty()) pair.width = ParseWidth(cell);
-      break;
-    case Column::MaxDepth:
-      if (!cell.empty()) pair.maxDepth = ParseInt(cell);
-      break;
-    case Column::DepthMap:
-      output(pair.depthMapFile);
-      break;
-    case Column::Picture3D:
-      output(pair.picture3dFile);
-      break;
-    case Column::DepthPng16:
-      output(pair.depthPng16File);
-      break;
-    case Column::DisparityPfm:
-      output(pair.disparityPfmFile);
-      break;
-    case Column::DepthView:
-      output(pair.depthViewFile);
-      break;
-    case Column::Rgbd:
-      output(pair.rgbdFile);
-      break;
-    case Column::Photo3d:
-      output(pair.photo3dBase);
-      break;
-    case Column::Ply:
-      output(pair.plyFile);
-      break;
-    case Column::GDepth:
-      output(pair.gdepthFile);
+      TakeOffset(cell, offsets.near, pair.near, batch_.hasNear, "--near");
       break;
     case Column::Align:
       if (!cell.empty()) offsets.align = ParseYesNo(cell);
       break;
+    default:
+      TakeValue(pair, column, cell);
+  }
+}
+
+// An auto cell, or an empty one under --auto, leaves the offset to the
+// frames; anything else is an offset as before.
+void Parser::TakeOffset(const std::string& cell, OffsetSource& source, Offset& value, bool hasDefault,
+                        const char* option) const {
+  source.cell = cell;
+  source.found = cell == kAutoCell || (cell.empty() && batch_.defaults.autoOffsets);
+  if (!source.found) value = OffsetCell(cell, hasDefault, value, option);
+}
+
+// An empty cell takes the command line's value; an empty output cell writes
+// no such file.
+void Parser::TakeValue(CliOptions& pair, const ColumnName& column, const std::string& cell) const {
+  if (cell.empty()) return;
+  switch (column.column) {
+    case Column::Radius:
+      pair.radius = ParseRadius(cell);
+      break;
+    case Column::Width:
+      pair.width = ParseWidth(cell);
+      break;
+    case Column::MaxDepth:
+      pair.maxDepth = ParseInt(cell);
+      break;
+    case Column::Output:
+      pair.Output(column.output) = FileCell(cell);
+      break;
     case Column::Refine:
-      if (!cell.empty()) pair.refine = ParseYesNo(cell);
+      pair.refine = ParseYesNo(cell);
+      break;
+    default:
       break;
   }
 }
@@ -315,14 +270,9 @@ Offset Parser::OffsetCell(const std::string& cell, bool hasDefault, Offset fallb
 
 std::vector<std::string> ManifestLine::Outputs() const {
   std::vector<std::string> files;
-  for (const auto* file :
-       {&pair.depthMapFile, &pair.picture3dFile, &pair.depthPng16File, &pair.disparityPfmFile,
-        &pair.depthViewFile, &pair.rgbdFile, &pair.plyFile, &pair.gdepthFile})
-    if (*file) files.push_back(**file);
-  if (pair.photo3dBase) {
-    files.push_back(Photo3dPicture(*pair.photo3dBase));
-    files.push_back(Photo3dDepth(*pair.photo3dBase));
-  }
+  for (const OutputSpec& output : kOutputs)
+    if (const auto& name = pair.Output(output.kind))
+      for (std::string& file : OutputFiles(output.kind, *name)) files.push_back(std::move(file));
   return files;
 }
 

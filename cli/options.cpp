@@ -7,23 +7,20 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "cli/exit_codes.h"
 #include "search/search_threads.h"
 #include "state/errors.h"
 #include "state/sizes.h"
+#include "usecases/search_words.h"
 
 namespace zorn::cli {
 namespace {
-
-constexpr int kMostThreads = 256;
 
 const char kDescription[] =
     "Строит карту глубины по стереопаре: для каждой точки правого кадра ищет смещение\n"
     "из прямоугольника между дальним и ближним смещением (положение в левом кадре\n"
     "минус положение в правом) и записывает файлы так же, как их записывает окно.\n"
-    "\n"
-    "Коды завершения: 0 готово; 2 неверные аргументы или манифест; 3 поиск отклонён\n"
-    "(длина 0 или {too_long} и больше); 4 входной файл не принят; 5 выходной файл не записан;\n"
-    "6 в пакете есть отклонённые или неудавшиеся строки; 7 недостаточно памяти.";
+    "\n";
 
 // Each option's name, its value's name (empty for a flag) and what it does.
 struct OptionText {
@@ -33,7 +30,9 @@ struct OptionText {
   const char* description;
 };
 // Texts name the limits as {radius}, {default_radius}, {too_long} and
-// {largest_frame}; Filled puts the numbers in.
+// {largest_frame}, and the outputs as {outputs}; Filled puts them in.  The
+// outputs' own options come between these two lists, from the table of
+// outputs.
 const OptionText kOptionTexts[] = {
     {"far", "", "X,Y",
      "дальнее смещение (обязательно, если не задан --auto; X,Y — целые, могут быть отрицательными)"},
@@ -47,32 +46,9 @@ const OptionText kOptionTexts[] = {
      "уточнённый поиск (полуглобальное сопоставление, смещения с долями точки) вместо заданного "
      "определением; область та же, --engine на него не влияет"},
     {"radius", "", "R", "радиус окна {radius} (по умолчанию {default_radius})"},
-    {"depth-map", "", "FILE", "записать карту глубины, как «Сохранить карту глубины»; имя берётся как есть"},
-    {"3dbmp", "", "FILE", "записать файл 3Dbmp, как «Сохранить 3Dbmp»; имя берётся как есть"},
-    {"depth-png16", "", "FILE",
-     "записать карту глубины 16-битным серым PNG размера кадра: в каждой точке сама глубина, без "
-     "яркости и контраста"},
-    {"disparity-pfm", "", "FILE",
-     "записать выбранное горизонтальное смещение каждой точки правого кадра в PFM (Pf, 32-битные "
-     "числа, строки снизу вверх); +inf там, где глубина не найдена; с --refine — с долями точки"},
-    {"depth-view", "", "FILE",
-     "записать карту глубины PNG для просмотра: глубины от 0 до длины поиска растянуты на всю шкалу, "
-     "ближнее светлее (в цветных картах — в конце шкалы); точки без глубины (строки, которых поиск не "
-     "касается) пурпурные в сером и чёрные в цветных картах"},
+};
+const OptionText kOptionsAfterOutputs[] = {
     {"colormap", "", "grey|turbo|viridis", "шкала для --depth-view (по умолчанию grey)"},
-    {"rgbd", "", "FILE",
-     "записать PNG двойной ширины: правый кадр слева, серая карта глубины справа (ближнее белое, точки "
-     "без глубины чёрные)"},
-    {"photo3d", "", "BASE",
-     "записать два JPEG: BASE.jpg — правый кадр, BASE_depth.jpg — серая карта глубины (белое — ближнее)"},
-    {"ply", "", "FILE",
-     "записать облако точек PLY (двоичный, little-endian): точка x, y, z с цветом правого кадра для "
-     "каждой точки с глубиной; без --focal и --baseline z — глубина × --relief-scale, x и y в точках "
-     "кадра, y вверх"},
-    {"gdepth", "", "FILE",
-     "записать правый кадр JPEG с картой глубины в XMP (GDepth, RangeInverse, PNG в base64); Near и Far — "
-     "расстояния ближнего и дальнего смещения: с --focal и --baseline в единицах базы, без них в долях "
-     "ближнего (Near 1); нужно 0 < X дальнего < X ближнего"},
     {"relief-scale", "", "S", "с --ply без камеры: z на один шаг глубины (по умолчанию 1)"},
     {"focal", "", "PX",
      "с --ply или --gdepth и --baseline: фокусное расстояние в точках кадра; z = f·B / смещение по X, точки "
@@ -92,12 +68,13 @@ const OptionText kOptionTexts[] = {
     {"engine", "", "fast|literal", "движок поиска (по умолчанию fast); результаты одинаковы"},
     {"threads", "", "N", "число рабочих потоков (по умолчанию все ядра)"},
     {"quiet", "q", "", "ничего, кроме ошибок: без полосы хода работы и без итоговой строки"},
+    {"timings", "", "",
+     "после работы напечатать в stderr время этапов в миллисекундах: загрузка, план (с --auto и поиск "
+     "смещений), поиск, запись и всего; и вместе с --quiet"},
     {"batch", "", "MANIFEST",
      "пакет пар из манифеста (TSV, UTF-8): первая строка называет столбцы left, right (или pair), "
-     "far, near и, по желанию, radius, width, max-depth, depth-map, 3dbmp, depth-png16, "
-     "disparity-pfm, depth-view, rgbd, photo3d, ply, gdepth, align, refine (yes, no, 1 или 0); far и near "
-     "могут оба "
-     "быть auto; столбец, "
+     "far, near и, по желанию, radius, width, max-depth, {outputs}, align, refine (yes, no, 1 или 0); far и "
+     "near могут оба быть auto; столбец, "
      "которого нет, берёт значение параметра командной строки, --auto — для строк, где far и near "
      "пусты или их столбцов нет; относительные пути — от папки манифеста; пустые строки пропускаются"},
     {"jobs", "", "N",
@@ -144,9 +121,8 @@ class Reader {
 Engine EngineOption(const Reader& in) {
   if (!in.Has("engine")) return Engine::Fast;
   const std::string name = in.Value("engine");
-  if (name == "fast") return Engine::Fast;
-  if (name == "literal") return Engine::Literal;
-  throw BadArguments{"--engine: неизвестный движок «" + name + "», есть fast и literal"};
+  if (const auto engine = EngineNamed(name)) return *engine;
+  throw BadArguments{"--engine: " + UnknownEngine(name)};
 }
 
 Split SplitOption(const std::string& name) {
@@ -173,16 +149,9 @@ void ReadCommonOptions(const QCommandLineParser& parser, const Reader& in, CliOp
   if (in.Has("radius")) options.radius = in.Checked("radius", ParseRadius);
   if (in.Has("width")) options.width = in.Checked("width", ParseWidth);
   if (in.Has("max-depth")) options.maxDepth = in.Checked("max-depth", ParseInt);
-  if (in.Has("depth-map")) options.depthMapFile = FileName(parser.value("depth-map"));
-  if (in.Has("3dbmp")) options.picture3dFile = FileName(parser.value("3dbmp"));
-  if (in.Has("depth-png16")) options.depthPng16File = FileName(parser.value("depth-png16"));
-  if (in.Has("disparity-pfm")) options.disparityPfmFile = FileName(parser.value("disparity-pfm"));
-  if (in.Has("depth-view")) options.depthViewFile = FileName(parser.value("depth-view"));
+  for (const OutputSpec& output : kOutputs)
+    if (in.Has(output.name)) options.Output(output.kind) = FileName(parser.value(output.name));
   if (in.Has("colormap")) options.colormap = ColormapOption(in);
-  if (in.Has("rgbd")) options.rgbdFile = FileName(parser.value("rgbd"));
-  if (in.Has("photo3d")) options.photo3dBase = FileName(parser.value("photo3d"));
-  if (in.Has("ply")) options.plyFile = FileName(parser.value("ply"));
-  if (in.Has("gdepth")) options.gdepthFile = FileName(parser.value("gdepth"));
   if (in.Has("relief-scale")) options.reliefScale = in.Checked("relief-scale", ParsePositive);
   if (in.Has("focal")) options.focal = in.Checked("focal", ParsePositive);
   if (in.Has("baseline")) options.baseline = in.Checked("baseline", ParsePositive);
@@ -218,6 +187,7 @@ CliOptions ReadSingleRun(const QCommandLineParser& parser, const Reader& in) {
   if (files.size() == 2 && in.Has("split"))
     throw BadArguments{"--split делит пополам один файл, а задано два"};
   CliOptions options;
+  options.timings = in.Has("timings");
   options.left = FileName(files[0]);
   if (files.size() == 2) options.right = FileName(files[1]);
   CheckAutomaticOffsets(in);
@@ -241,11 +211,10 @@ Shard ParseShard(const std::string& text) {
 // Each pair names its own files, so one name from the command line would
 // have every line overwrite the same file.
 void RefuseSharedOutputs(const Reader& in) {
-  for (const char* output : {"depth-map", "3dbmp", "depth-png16", "disparity-pfm", "depth-view", "rgbd",
-                             "photo3d", "ply", "gdepth"})
-    if (in.Has(output))
-      throw BadArguments{std::string("--") + output +
-                         ": в пакетном режиме выходные файлы задаёт столбец манифеста «" + output + "»"};
+  for (const OutputSpec& output : kOutputs)
+    if (in.Has(output.name))
+      throw BadArguments{std::string("--") + output.name +
+                         ": в пакетном режиме выходные файлы задаёт столбец манифеста «" + output.name + "»"};
 }
 
 BatchOptions ReadBatch(const QCommandLineParser& parser, const Reader& in) {
@@ -253,6 +222,7 @@ BatchOptions ReadBatch(const QCommandLineParser& parser, const Reader& in) {
     throw BadArguments{"с --batch файлы пар задаёт манифест, а в командной строке задано ещё " +
                        std::to_string(parser.positionalArguments().size())};
   RefuseSharedOutputs(in);
+  if (in.Has("timings")) throw BadArguments{"--timings действует только без --batch"};
   CheckAutomaticOffsets(in);
   BatchOptions batch;
   batch.manifest = FileName(parser.value("batch"));
@@ -274,8 +244,15 @@ ParsedCommand ReadCommand(const QCommandLineParser& parser) {
   return ReadSingleRun(parser, in);
 }
 
+QString OutputNames() {
+  QStringList names;
+  for (const OutputSpec& output : kOutputs) names << QString::fromLatin1(output.name);
+  return names.join(", ");
+}
+
 QString Filled(const char* text) {
   return QString::fromUtf8(text)
+      .replace("{outputs}", OutputNames())
       .replace("{radius}", QString("%1..%2").arg(kMinRadius).arg(kMaxRadius))
       .replace("{default_radius}", QString::number(kDefaultRadius))
       .replace("{too_long}", QString::number(kLongestSearch + 1))
@@ -283,12 +260,15 @@ QString Filled(const char* text) {
 }
 
 void AddOptions(QCommandLineParser& parser) {
-  parser.setApplicationDescription(Filled(kDescription));
-  for (const OptionText& o : kOptionTexts) {
+  parser.setApplicationDescription(Filled((kDescription + ExitCodesHelp()).c_str()));
+  const auto add = [&](const OptionText& o) {
     QStringList names{QString::fromLatin1(o.name)};
     if (*o.shortName) names.prepend(QString::fromLatin1(o.shortName));
     parser.addOption(QCommandLineOption(names, Filled(o.description), QString::fromUtf8(o.valueName)));
-  }
+  };
+  for (const OptionText& o : kOptionTexts) add(o);
+  for (const OutputSpec& output : kOutputs) add({output.name, "", output.valueName, output.help});
+  for (const OptionText& o : kOptionsAfterOutputs) add(o);
   parser.addPositionalArgument(
       "LEFT", Filled("левый кадр: несжатый 24-битный BMP до {largest_frame}, JPEG, PNG, TIFF или WebP; "
                      "фотография больше {largest_frame} уменьшается до этого размера"));
@@ -302,8 +282,6 @@ void AddOptions(QCommandLineParser& parser) {
 }
 
 }  // namespace
-
-const char* EngineName(Engine engine) { return engine == Engine::Fast ? "fast" : "literal"; }
 
 int ParseIntegerIn(const std::string& text, int lowest, int highest) {
   const int value = ParseInt(text);
@@ -345,9 +323,6 @@ double ParsePositive(const std::string& text) {
     throw ConvertError("ожидается число больше 0, а задано «" + text + "»");
   return value;
 }
-
-std::string Photo3dPicture(const std::string& base) { return base + ".jpg"; }
-std::string Photo3dDepth(const std::string& base) { return base + "_depth.jpg"; }
 
 ParsedCommand ParseCommandLine(const QStringList& arguments) {
   QCommandLineParser parser;

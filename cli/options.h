@@ -2,6 +2,7 @@
 // The command line, parsed into plain values before anything is loaded.
 
 #include <QStringList>
+#include <array>
 #include <optional>
 #include <string>
 #include <variant>
@@ -9,6 +10,7 @@
 #include "files/image_kind.h"
 #include "search/depth_search.h"
 #include "search/search_area.h"
+#include "usecases/outputs.h"
 #include "view/depth_view.h"
 
 namespace zorn::cli {
@@ -24,24 +26,23 @@ struct CliOptions {
   bool align = false;        // with autoOffsets: a turned or scaled left frame is aligned first
   bool refine = false;       // the refined search instead of the defined one
   int radius = kDefaultRadius;
-  std::optional<std::string> depthMapFile;
-  std::optional<std::string> picture3dFile;
-  std::optional<std::string> depthPng16File;
-  std::optional<std::string> disparityPfmFile;
-  std::optional<std::string> depthViewFile;  // the depth map for viewing, through `colormap`
-  Colormap colormap = Colormap::Grey;
-  std::optional<std::string> rgbdFile;     // the right frame and the grey depth side by side
-  std::optional<std::string> photo3dBase;  // BASE.jpg and BASE_depth.jpg
-  std::optional<std::string> plyFile;      // the point cloud
-  std::optional<std::string> gdepthFile;   // the right frame as a JPEG with GDepth XMP
-  double reliefScale = 1.0;                // z per depth step of a point cloud without a camera
-  std::optional<double> focal;             // with baseline: a metric point cloud
+  // The outputs asked for (usecases/outputs.h), each under its name as given.
+  std::array<std::optional<std::string>, kOutputCount> outputs;
+  Colormap colormap = Colormap::Grey;  // of the depth map for viewing
+  double reliefScale = 1.0;            // z per depth step of a point cloud without a camera
+  std::optional<double> focal;         // with baseline: a metric point cloud
   std::optional<double> baseline;
   std::optional<int> width;     // default: the frame width
   std::optional<int> maxDepth;  // default: the search length
   Engine engine = Engine::Fast;
   int threads = 0;  // 0: every core
   bool quiet = false;
+  bool timings = false;  // the stages' times after the run, quiet or not
+
+  std::optional<std::string>& Output(OutputKind kind) { return outputs[static_cast<std::size_t>(kind)]; }
+  const std::optional<std::string>& Output(OutputKind kind) const {
+    return outputs[static_cast<std::size_t>(kind)];
+  }
 };
 
 // A batch: one pair per manifest line; the command line's values are the
@@ -77,8 +78,6 @@ using ParsedCommand = std::variant<CliOptions, BatchOptions, ShowHelp, ShowVersi
 // arguments[0] is the program name, as in QCoreApplication::arguments().
 ParsedCommand ParseCommandLine(const QStringList& arguments);
 
-const char* EngineName(Engine engine);
-
 // The value checks that the command line and the manifest share; each throws
 // ConvertError with the reason, in Russian, without naming the option.
 int ParseIntegerIn(const std::string& text, int lowest, int highest);
@@ -89,8 +88,5 @@ int ParseWidth(const std::string& text);
 bool ParseYesNo(const std::string& text);
 // A finite number greater than 0.
 double ParsePositive(const std::string& text);
-// The JPEG pair of --photo3d: BASE.jpg and BASE_depth.jpg.
-std::string Photo3dPicture(const std::string& base);
-std::string Photo3dDepth(const std::string& base);
 
 }  // namespace zorn::cli

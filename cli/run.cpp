@@ -7,38 +7,35 @@
 
 #include "cli/exit_codes.h"
 #include "cli/load_pair.h"
+#include "cli/offset_estimator.h"
 #include "cli/photo_decoders.h"
 #include "cli/progress_bar.h"
 #include "cli/summary.h"
 #include "files/atomic_file.h"
 #include "files/bmp_export.h"
-#include "files/pfm_file.h"
-#include "files/ply_file.h"
-#include "offsets/estimate_offsets.h"
-#include "refine/search_depths.h"
 #include "state/errors.h"
+#include "usecases/search_depths.h"
+#include "usecases/search_words.h"
+#include "usecases/write_output.h"
 
 namespace zorn::cli {
 namespace {
-
-std::string OffsetText(Offset o) { return std::to_string(o.x) + "," + std::to_string(o.y); }
 
 // The search area as the window's Start judges it; brightness 0 only shapes
 // the live grey pixels, which no file carries.
 SearchPlan PlanFor(const WorkingState& state, const CliOptions& options) {
   // No window shows the depth picture here: the depths alone are searched.
   SearchPlan plan = PlanSearch(state, {options.far, options.near, options.radius, 0, false});
-  if (!plan.refusal.empty())
-    throw CliError(kSearchRefused, plan.refusal + " (дальнее " + OffsetText(options.far) + ", ближнее " +
-                                       OffsetText(options.near) + ", длина " + std::to_string(plan.length) +
-                                       ")");
+  if (!plan.refusal.empty()) throw CliError(kSearchRefused, RefusalText(plan, options.far, options.near));
   return plan;
 }
 
 // The far and the near offset from the frames, or the refusal with the
 // estimate's own reason (it gives the number of matches).
 OffsetEstimate Estimated(WorkingState& state, const CliOptions& options) {
-  OffsetEstimate estimate = options.align ? AlignAndEstimate(state) : EstimateOffsets(state);
+  const OffsetEstimator& estimator = LoadOffsetEstimator();
+  if (!estimator.support) throw CliError(kSearchRefused, "смещения не найти: " + estimator.failure);
+  OffsetEstimate estimate = estimator.support->Estimate(state, options.align);
   if (!estimate.found) throw CliError(kSearchRefused, estimate.notice);
   return estimate;
 }
@@ -54,57 +51,31 @@ std::string FoundNotice(const OffsetEstimate& estimate, int length) {
   return text;
 }
 
-enum class OutputKind {
-  Bmp,
-  DepthPng16,
-  DisparityPfm,
-  DepthView,
-  Rgbd,
-  Photo3dPicture,
-  Photo3dDepth,
-  Ply,
-  GDepth
-};
-
 struct Output {
   OutputKind kind;
-  ExportMode mode;  // Bmp only; the others are always of the frame's size
-  std::string file;
+  std::string name;  // as given; OutputFiles names the files
 };
 
 std::vector<Output> RequestedOutputs(const CliOptions& options) {
   std::vector<Output> outputs;
-  if (options.depthMapFile) outputs.push_back({OutputKind::Bmp, ExportMode::DepthMap, *options.depthMapFile});
-  if (options.picture3dFile)
-    outputs.push_back({OutputKind::Bmp, ExportMode::Picture3D, *options.picture3dFile});
-  if (options.depthPng16File)
-    outputs.push_back({OutputKind::DepthPng16, ExportMode::DepthMap, *options.depthPng16File});
-  if (options.disparityPfmFile)
-    outputs.push_back({OutputKind::DisparityPfm, ExportMode::DepthMap, *options.disparityPfmFile});
-  if (options.depthViewFile)
-    outputs.push_back({OutputKind::DepthView, ExportMode::DepthMap, *options.depthViewFile});
-  if (options.rgbdFile) outputs.push_back({OutputKind::Rgbd, ExportMode::DepthMap, *options.rgbdFile});
-  if (options.photo3dBase) {
-    outputs.push_back(
-        {OutputKind::Photo3dPicture, ExportMode::DepthMap, Photo3dPicture(*options.photo3dBase)});
-    outputs.push_back({OutputKind::Photo3dDepth, ExportMode::DepthMap, Photo3dDepth(*options.photo3dBase)});
-  }
-  if (options.plyFile) outputs.push_back({OutputKind::Ply, ExportMode::DepthMap, *options.plyFile});
-  if (options.gdepthFile) outputs.push_back({OutputKind::GDepth, ExportMode::DepthMap, *options.gdepthFile});
+  for (const OutputSpec& output : kOutputs)
+    if (const auto& name = options.Output(output.kind)) outputs.push_back({output.kind, *name});
   return outputs;
 }
 
 // The PNG and JPEG files go through the photograph decoders.
-bool NeedsEncoder(OutputKind kind) {
-  return kind != OutputKind::Bmp && kind != OutputKind::DisparityPfm && kind != OutputKind::Ply;
-}
-
-// The 16-bit PNG goes through the photograph decoders.
-const PhotoSupport& PngWriter(const std::string& file) {
+const PhotoSupport* Encoders(const Output& out) {
+  if (!SpecOf(out.kind).encoded) return nullptr;
   const PhotoDecoders& decoders = LoadPhotoDecoders();
   if (!decoders.support)
-    throw CliError(kOutputFailed, "Не удалось сохранить «" + file + "»: " + decoders.failure);
-  return *decoders.support;
+    throw CliError(kOutputFailed, "Не удалось сохранить «" + out.name + "»: " + decoders.failure);
+  return decoders.support;
+}
+
+std::optional<ExportMode> BmpMode(OutputKind kind) {
+  if (kind == OutputKind::DepthMap) return ExportMode::DepthMap;
+  if (kind == OutputKind::Picture3D) return ExportMode::Picture3D;
+  return std::nullopt;
 }
 
 // Refuses before the search what would only fail after it: a width the
@@ -112,14 +83,16 @@ const PhotoSupport& PngWriter(const std::string& file) {
 // no writer for it.
 void CheckOutputs(const WorkingState& state, const std::vector<Output>& outputs, int width) {
   for (const Output& out : outputs) {
-    if (const auto why =
-            out.kind == OutputKind::Bmp ? CheckOutputWidth(state, width, out.mode) : std::nullopt)
-      throw CliError(kBadArguments, "--width: " + *why);
-    if (NeedsEncoder(out.kind)) PngWriter(out.file);
-    try {
-      AtomicFile probe(out.file);  // never committed: only its temporary file comes and goes
-    } catch (const SaveError& e) {
-      throw CliError(kOutputFailed, e.what());
+    if (const auto mode = BmpMode(out.kind))
+      if (const auto why = CheckOutputWidth(state, width, *mode))
+        throw CliError(kBadArguments, "--width: " + *why);
+    Encoders(out);
+    for (const std::string& file : OutputFiles(out.kind, out.name)) {
+      try {
+        AtomicFile probe(file);  // never committed: only its temporary file comes and goes
+      } catch (const SaveError& e) {
+        throw CliError(kOutputFailed, e.what());
+      }
     }
   }
 }
@@ -131,10 +104,6 @@ bool WantsOffsets(const std::vector<Output>& outputs, const CliOptions& options)
   return false;
 }
 
-// offsetX, when given, receives the chosen horizontal offsets, +inf in every
-// row whose depth the search does not store: the refined search fits the
-// rows beyond the searched ones too, but a depth map has none there, and the
-// file says what the depth map says.
 SearchSummary Search(WorkingState& state, const SearchPlan& plan, const CliOptions& options,
                      bool showProgress, std::vector<float>* offsetX) {
   SearchSummary summary;
@@ -154,30 +123,9 @@ SearchSummary Search(WorkingState& state, const SearchPlan& plan, const CliOptio
   summary.rowsSearched = SearchDepths(
       state, plan, {options.engine, options.threads, options.refine},
       [&](int y, const std::function<void()>&) { progress.Update(y - first); }, offsetX);
-  if (offsetX) {
-    const std::size_t width = state.FrameWidth;
-    offsetX->resize(width * state.FrameHeight, std::numeric_limits<float>::infinity());
-    for (int y = 0; y < state.FrameHeight; ++y)
-      if (y < first || y >= first + summary.rowsSearched)
-        std::fill_n(offsetX->begin() + static_cast<std::ptrdiff_t>((state.FrameHeight - 1 - y) * width),
-                    width, std::numeric_limits<float>::infinity());
-  }
   summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   progress.Finish();
   return summary;
-}
-
-// What the writers of the pictures and the point cloud need beyond the state.
-struct Written {
-  const CliOptions& options;
-  GDepthRange gdepth;
-  DepthRange range;
-  const std::vector<float>& offsetX;
-  const NoticeSink& notice;
-};
-
-void Answered(const std::optional<std::string>& why) {
-  if (why) throw SaveError(*why);
 }
 
 PlyOptions PlyOptionsOf(const CliOptions& options) {
@@ -187,45 +135,10 @@ PlyOptions PlyOptionsOf(const CliOptions& options) {
   return ply;
 }
 
-// Throws SaveError naming the file.
-void Write(WorkingState& state, const Output& out, int width, ExportHooks& hooks, const Written& with) {
-  const std::vector<float>& offsetX = with.offsetX;
-  switch (out.kind) {
-    case OutputKind::Bmp:
-      return WriteBmpFile(state, out.mode, width, out.file, hooks);
-    case OutputKind::DepthPng16:
-      if (const auto why = PngWriter(out.file).WriteDepthPng16(state, out.file)) throw SaveError(*why);
-      return;
-    case OutputKind::DisparityPfm:
-      return WritePfmFile(out.file, state.FrameWidth, state.FrameHeight, offsetX);
-    case OutputKind::DepthView:
-      return Answered(PngWriter(out.file).WritePicturePng(
-          DepthViewPicture(state, with.range, with.options.colormap), out.file));
-    case OutputKind::Rgbd:
-      return Answered(PngWriter(out.file).WritePicturePng(
-          SideBySide(RightFramePicture(state), GreyDepthPicture(state, with.range)), out.file));
-    case OutputKind::Photo3dPicture:
-      return Answered(PngWriter(out.file).WritePictureJpeg(RightFramePicture(state), out.file));
-    case OutputKind::Photo3dDepth:
-      return Answered(PngWriter(out.file).WritePictureJpeg(GreyDepthPicture(state, with.range), out.file));
-    case OutputKind::GDepth:
-      return Answered(PngWriter(out.file).WriteGDepthJpeg(
-          RightFramePicture(state), RangeInverseDepth(state, with.range), with.gdepth, out.file));
-    case OutputKind::Ply: {
-      const PlyOptions ply = PlyOptionsOf(with.options);
-      const PlyCount count = WritePlyFile(out.file, state, with.range, ply, ply.camera ? &offsetX : nullptr);
-      if (count.skipped > 0)
-        with.notice("в облако точек «" + out.file + "» не вошли " + std::to_string(count.skipped) +
-                    " точек с глубиной: их смещение по X не больше 0, расстояния до них не найти");
-      return;
-    }
-  }
-}
-
 // The distances GDepth names, from the offsets' X, which is the disparity:
 // in the baseline's unit with a camera, else in units of the near distance.
 GDepthRange GDepthValues(const CliOptions& options, const SearchPlan& plan) {
-  if (!options.gdepthFile) return {};
+  if (!options.Output(OutputKind::GDepth)) return {};
   const double camera = options.focal && options.baseline ? *options.focal * *options.baseline : 0;
   const auto values = GDepthDistances(plan.area.farOffset.x, plan.area.nearOffset.x, camera);
   if (!values)
@@ -236,42 +149,85 @@ GDepthRange GDepthValues(const CliOptions& options, const SearchPlan& plan) {
   return *values;
 }
 
-void WriteOutputs(WorkingState& state, const std::vector<Output>& outputs, int width, int maxDepth,
-                  const Written& with) {
-  FixedMaxDepth hooks(maxDepth);
+void WriteOutputs(WorkingState& state, const std::vector<Output>& outputs, const OutputContext& context,
+                  const NoticeSink& notice) {
   for (const Output& out : outputs) {
     try {
-      Write(state, out, width, hooks, with);
+      if (const auto said = WriteOutput(state, out.kind, out.name, context, Encoders(out))) notice(*said);
     } catch (const SaveError& e) {
       throw CliError(kOutputFailed, e.what());
     }
   }
 }
 
+// Seconds since the last lap.
+class Stopwatch {
+ public:
+  double Lap() {
+    const auto now = std::chrono::steady_clock::now();
+    const double seconds = std::chrono::duration<double>(now - last_).count();
+    last_ = now;
+    return seconds;
+  }
+
+ private:
+  std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+};
+
+// The offsets to search: given, or found from the frames.
+struct Chosen {
+  CliOptions options;
+  std::optional<OffsetEstimate> estimate;
+};
+
+Chosen ChooseOffsets(WorkingState& state, const CliOptions& options) {
+  Chosen chosen{options, std::nullopt};
+  if (options.autoOffsets) {
+    chosen.estimate = Estimated(state, options);
+    chosen.options.far = chosen.estimate->farOffset;
+    chosen.options.near = chosen.estimate->nearOffset;
+  }
+  return chosen;
+}
+
+OutputContext ContextOf(const WorkingState& state, const CliOptions& chosen, const SearchPlan& plan,
+                        const GDepthRange& gdepth, const std::vector<float>& offsetX) {
+  OutputContext context;
+  context.width = chosen.width.value_or(state.FrameWidth);
+  context.range = SearchedDepths(state, plan.length, chosen.radius);
+  context.colormap = chosen.colormap;
+  context.gdepth = gdepth;
+  context.ply = PlyOptionsOf(chosen);
+  context.offsetX = &offsetX;
+  return context;
+}
+
 }  // namespace
 
 SearchSummary RunPair(WorkingState& state, const CliOptions& options, bool showProgress,
                       const NoticeSink& notice) {
+  Stopwatch clock;
+  SearchSummary::Stages stages;
   for (const std::string& text : LoadPair(state, options)) notice(text);
-  CliOptions chosen = options;
-  std::optional<OffsetEstimate> estimate;
-  if (options.autoOffsets) {
-    estimate = Estimated(state, options);
-    chosen.far = estimate->farOffset;
-    chosen.near = estimate->nearOffset;
-  }
-  const SearchPlan plan = PlanFor(state, chosen);
-  if (estimate) notice(FoundNotice(*estimate, plan.length));
+  stages.load = clock.Lap();
+  const Chosen chosen = ChooseOffsets(state, options);
+  const SearchPlan plan = PlanFor(state, chosen.options);
+  if (chosen.estimate) notice(FoundNotice(*chosen.estimate, plan.length));
   const std::vector<Output> outputs = RequestedOutputs(options);
-  const int width = options.width.value_or(state.FrameWidth);
   const GDepthRange gdepth = GDepthValues(options, plan);
-  CheckOutputs(state, outputs, width);
+  CheckOutputs(state, outputs, options.width.value_or(state.FrameWidth));
+  stages.plan = clock.Lap();
   std::vector<float> offsetX;
   SearchSummary summary =
-      Search(state, plan, chosen, showProgress, WantsOffsets(outputs, options) ? &offsetX : nullptr);
-  summary.clipped = estimate && estimate->clipped;
-  const Written with{options, gdepth, SearchedDepths(state, plan.length, chosen.radius), offsetX, notice};
-  WriteOutputs(state, outputs, width, options.maxDepth.value_or(plan.length), with);
+      Search(state, plan, chosen.options, showProgress, WantsOffsets(outputs, options) ? &offsetX : nullptr);
+  summary.clipped = chosen.estimate && chosen.estimate->clipped;
+  stages.search = clock.Lap();
+  FixedMaxDepth hooks(options.maxDepth.value_or(plan.length));
+  OutputContext context = ContextOf(state, chosen.options, plan, gdepth, offsetX);
+  context.hooks = &hooks;
+  WriteOutputs(state, outputs, context, notice);
+  stages.write = clock.Lap();
+  summary.stages = stages;
   return summary;
 }
 
@@ -284,13 +240,12 @@ int Run(const CliOptions& options) {
           if (speak) std::fprintf(stderr, "zorn-cli: %s\n", text.c_str());
         });
     if (speak) std::fprintf(stderr, "%s\n", SummaryLine(summary).c_str());
+    if (options.timings) std::fprintf(stderr, "zorn-cli: %s\n", TimingsLine(summary).c_str());
     return kDone;
-  } catch (const CliError& e) {
-    std::fprintf(stderr, "zorn-cli: %s\n", e.what());
-    return e.code();
-  } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "zorn-cli: %s\n", kOutOfMemoryMessage);
-    return kOutOfMemory;
+  } catch (const std::exception&) {
+    const Failure failure = FailureOf(std::current_exception(), options.refine);
+    std::fprintf(stderr, "zorn-cli: %s\n", failure.message.c_str());
+    return failure.code;
   }
 }
 

@@ -1,4 +1,4 @@
-#include "offsets/camera_turn.h"
+#include "camera_turn.h"
 
 #include <algorithm>
 #include <array>

@@ -11,7 +11,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "offsets/pair_matches.h"
+#include "pair_matches.h"
 
 namespace zorn {
 

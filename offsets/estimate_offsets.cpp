@@ -8,7 +8,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "files/picture_file.h"
-#include "offsets/pair_matches.h"
+#include "pair_matches.h"
 #include "search/depth_search.h"
 
 namespace zorn {
@@ -82,8 +82,8 @@ bool DenseSpread(const cv::Mat& leftGrey, const cv::Mat& rightGrey, int width, i
                       std::max(1, static_cast<int>(std::lround(width * factor))));
   const int first = static_cast<int>(std::floor(lowX * factor));
   const int count = (static_cast<int>(std::ceil(highX * factor)) - first + 16) / 16 * 16;
-  constexpr int kBlock = 9;
-  if (size.height < count + kBlock + 2 || size.width < 3 * kBlock) return false;
+  const int block = tuning.denseBlock;
+  if (size.height < count + block + 2 || size.width < 3 * block) return false;
   // Rows of frame pixels, the left one moved by the vertical offset so that
   // the rows pair up.
   cv::Mat greyLeft, greyRight, shifted;
@@ -93,12 +93,12 @@ bool DenseSpread(const cv::Mat& leftGrey, const cv::Mat& rightGrey, int width, i
   cv::resize(greyRight, greyRight, cv::Size(size.height, size.width), 0, 0, cv::INTER_AREA);
   const cv::Matx23d move(1, 0, 0, 0, 1, -offsetY * factor);
   cv::warpAffine(greyLeft, shifted, move, greyLeft.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
-  const cv::Ptr<cv::StereoBM> matcher = cv::StereoBM::create(count, kBlock);
+  const cv::Ptr<cv::StereoBM> matcher = cv::StereoBM::create(count, block);
   matcher->setMinDisparity(first);
-  matcher->setUniquenessRatio(15);
+  matcher->setUniquenessRatio(tuning.denseUniqueness);
   matcher->setDisp12MaxDiff(1);
-  matcher->setSpeckleWindowSize(50);
-  matcher->setSpeckleRange(2);
+  matcher->setSpeckleWindowSize(tuning.denseSpeckleWindow);
+  matcher->setSpeckleRange(tuning.denseSpeckleRange);
   cv::Mat disparity;
   matcher->compute(shifted, greyRight, disparity);
   std::vector<double> found;
@@ -110,29 +110,40 @@ bool DenseSpread(const cv::Mat& leftGrey, const cv::Mat& rightGrey, int width, i
       if (d <= invalid || d <= first * 16 || d >= (first + count - 1) * 16) continue;
       found.push_back(d / 16.0 / factor);
     }
-  if (found.size() < 100) return false;
+  if (found.size() < static_cast<std::size_t>(tuning.denseMinPixels)) return false;
   std::sort(found.begin(), found.end());
   low = Share(found, tuning.denseShare);
   high = Share(found, 1.0 - tuning.denseShare);
   return true;
 }
 
-// Turns the consistent matches into the rectangle of offsets.
-OffsetEstimate AreaOf(const ConsistentMatches& consistent, const cv::Mat& leftGrey, const cv::Mat& rightGrey,
-                      int width, int height, const OffsetTuning& tuning) {
-  OffsetEstimate estimate;
-  const std::vector<PointPair>& pairs = consistent.pairs;
-  estimate.matches = static_cast<int>(pairs.size());
-  std::vector<double> across;
-  across.reserve(pairs.size());
-  for (const PointPair& m : pairs) across.push_back(m.OffsetX());
-  std::sort(across.begin(), across.end());
-  double low = Share(across, tuning.lowShare);
-  double high = Share(across, tuning.highShare);
+// The horizontal ends of the matches' offsets, and the offsets sorted.
+struct AcrossEnds {
+  std::vector<double> sorted;
+  double low = 0, high = 0;
+};
 
-  // The rows come from the model rather than from each match: the model
-  // averages the matches' own half-pixel noise away, so frames without a
-  // vertical difference get one row, not three.
+AcrossEnds EndsAcross(const std::vector<PointPair>& pairs, const OffsetTuning& tuning) {
+  AcrossEnds ends;
+  ends.sorted.reserve(pairs.size());
+  for (const PointPair& m : pairs) ends.sorted.push_back(m.OffsetX());
+  std::sort(ends.sorted.begin(), ends.sorted.end());
+  ends.low = Share(ends.sorted, tuning.lowShare);
+  ends.high = Share(ends.sorted, tuning.highShare);
+  return ends;
+}
+
+// The rows of the area, and which end goes with the far matches.
+struct AreaRows {
+  int bottom = 0, top = 0, far = 0, near = 0;
+  int Rise() const { return top - bottom; }
+};
+
+// The rows come from the model rather than from each match: the model
+// averages the matches' own half-pixel noise away, so frames without a
+// vertical difference get one row, not three.
+AreaRows RowsOf(const ConsistentMatches& consistent) {
+  const std::vector<PointPair>& pairs = consistent.pairs;
   double lowY = 1e9, highY = -1e9, meanX = 0, meanY = 0, covariance = 0;
   for (const PointPair& m : pairs) {
     const double y = consistent.model.OffsetY(m.leftX, m.leftY);
@@ -143,66 +154,97 @@ OffsetEstimate AreaOf(const ConsistentMatches& consistent, const cv::Mat& leftGr
   meanY /= static_cast<double>(pairs.size());
   for (const PointPair& m : pairs)
     covariance += (m.OffsetX() - meanX) * (consistent.model.OffsetY(m.leftX, m.leftY) - meanY);
-  const int bottomY = static_cast<int>(std::lround(lowY));
-  const int topY = static_cast<int>(std::lround(highY));
+  AreaRows rows;
+  rows.bottom = static_cast<int>(std::lround(lowY));
+  rows.top = static_cast<int>(std::lround(highY));
   // The far corner takes the rows that go with the far matches.
-  const int farY = covariance < 0 ? topY : bottomY;
-  const int nearY = covariance < 0 ? bottomY : topY;
-  const int rise = topY - bottomY;
-  if (tuning.dense && rise == 0) {
-    const double reach = std::max(8.0, tuning.denseReach * (high - low));
-    double denseLow = 0, denseHigh = 0;
-    if (DenseSpread(leftGrey, rightGrey, width, height, bottomY, low - reach, high + reach, tuning, denseLow,
-                    denseHigh)) {
-      low = std::min(low, denseLow);
-      high = std::max(high, denseHigh);
-    }
+  rows.far = covariance < 0 ? rows.top : rows.bottom;
+  rows.near = covariance < 0 ? rows.bottom : rows.top;
+  return rows;
+}
+
+// The ends widened to what block matching finds between the frames, where
+// the area has one row.
+void WidenByBlocks(AcrossEnds& ends, const cv::Mat& leftGrey, const cv::Mat& rightGrey, int width, int height,
+                   const AreaRows& rows, const OffsetTuning& tuning) {
+  if (!tuning.dense || rows.Rise() != 0) return;
+  const double reach = std::max(tuning.denseMinReach, tuning.denseReach * (ends.high - ends.low));
+  double denseLow = 0, denseHigh = 0;
+  if (DenseSpread(leftGrey, rightGrey, width, height, rows.bottom, ends.low - reach, ends.high + reach,
+                  tuning, denseLow, denseHigh)) {
+    ends.low = std::min(ends.low, denseLow);
+    ends.high = std::max(ends.high, denseHigh);
   }
-  const double margin = tuning.marginPixels + tuning.marginShare * (high - low);
-  int farX = static_cast<int>(std::lround(low - margin));
-  int nearX = static_cast<int>(std::lround(high + margin));
-  if (rise > kLongestSearch) {
-    estimate.notice = "Смещения не найдены: вертикальные смещения совпадений расходятся на " +
-                      std::to_string(rise) + " точек, больше допустимой длины поиска " +
-                      std::to_string(kLongestSearch) + " (совпадений " + std::to_string(estimate.matches) +
-                      "). Включите выравнивание кадров.";
+}
+
+// The longest run of columns that keeps the length within the limit, put
+// where it holds the most matches; what is left over is shared out evenly
+// on both sides of the matches it holds.  Returns the matches in it.
+std::size_t ClipToLongestRun(const std::vector<double>& across, int rise, int& farX, int& nearX) {
+  int run = 0;
+  while (Distance(run + 1, rise) <= kLongestSearch) ++run;
+  std::size_t bestStart = 0, bestCount = 0;
+  for (std::size_t start = 0, end = 0; start < across.size(); ++start) {
+    while (end < across.size() && across[end] <= across[start] + run) ++end;
+    if (end - start > bestCount) bestCount = end - start, bestStart = start;
+  }
+  const double first = across[bestStart], last = across[bestStart + bestCount - 1];
+  farX = static_cast<int>(std::floor(first - (run - (last - first)) / 2.0));
+  nearX = farX + run;
+  return bestCount;
+}
+
+std::string TooSteep(int rise, int matches) {
+  return "Смещения не найдены: вертикальные смещения совпадений расходятся на " + std::to_string(rise) +
+         " точек, больше допустимой длины поиска " + std::to_string(kLongestSearch) + " (совпадений " +
+         std::to_string(matches) + "). Включите выравнивание кадров.";
+}
+
+std::string ClippedNotice(const AcrossEnds& ends, const OffsetEstimate& estimate, std::size_t inRun) {
+  const int percent = static_cast<int>(
+      std::lround(100.0 * static_cast<double>(inRun) / static_cast<double>(ends.sorted.size())));
+  return "Совпадения разбросаны по горизонтали от " + std::to_string(static_cast<int>(ends.low)) + " до " +
+         std::to_string(static_cast<int>(std::ceil(ends.high))) + " точек: поиск по ним длиннее допустимых " +
+         std::to_string(kLongestSearch) +
+         " точек. Предложена самая широкая допустимая область вокруг основной массы совпадений: дальнее "
+         "смещение " +
+         OffsetText(estimate.farOffset) + ", ближнее " + OffsetText(estimate.nearOffset) +
+         ", в неё попадают " + std::to_string(percent) + " % из " + std::to_string(estimate.matches) +
+         " совпадений.";
+}
+
+std::string FoundNotice(const OffsetEstimate& estimate) {
+  return "Смещения найдены по " + std::to_string(estimate.matches) + " согласованным совпадениям: дальнее " +
+         OffsetText(estimate.farOffset) + ", ближнее " + OffsetText(estimate.nearOffset) + ".";
+}
+
+// Turns the consistent matches into the rectangle of offsets.
+OffsetEstimate AreaOf(const ConsistentMatches& consistent, const cv::Mat& leftGrey, const cv::Mat& rightGrey,
+                      int width, int height, const OffsetTuning& tuning) {
+  OffsetEstimate estimate;
+  estimate.matches = static_cast<int>(consistent.pairs.size());
+  AcrossEnds ends = EndsAcross(consistent.pairs, tuning);
+  const AreaRows rows = RowsOf(consistent);
+  WidenByBlocks(ends, leftGrey, rightGrey, width, height, rows, tuning);
+  if (rows.Rise() > kLongestSearch) {
+    estimate.notice = TooSteep(rows.Rise(), estimate.matches);
     return estimate;
   }
-
-  if (Distance(nearX - farX, rise) > kLongestSearch) {
-    // The longest run of columns that keeps the length within the limit,
-    // put where it holds the most matches.
-    int run = 0;
-    while (Distance(run + 1, rise) <= kLongestSearch) ++run;
-    std::size_t bestStart = 0, bestCount = 0;
-    for (std::size_t start = 0, end = 0; start < across.size(); ++start) {
-      while (end < across.size() && across[end] <= across[start] + run) ++end;
-      if (end - start > bestCount) bestCount = end - start, bestStart = start;
-    }
-    const double first = across[bestStart], last = across[bestStart + bestCount - 1];
-    // What is left over is shared out evenly on both sides of the run.
-    farX = static_cast<int>(std::floor(first - (run - (last - first)) / 2.0));
-    nearX = farX + run;
+  const double margin = tuning.marginPixels + tuning.marginShare * (ends.high - ends.low);
+  int farX = static_cast<int>(std::lround(ends.low - margin));
+  int nearX = static_cast<int>(std::lround(ends.high + margin));
+  std::size_t inRun = 0;
+  if (Distance(nearX - farX, rows.Rise()) > kLongestSearch) {
+    inRun = ClipToLongestRun(ends.sorted, rows.Rise(), farX, nearX);
     estimate.clipped = true;
-    estimate.notice = "Совпадения разбросаны по горизонтали от " + std::to_string(static_cast<int>(low)) +
-                      " до " + std::to_string(static_cast<int>(std::ceil(high))) +
-                      " точек: поиск по ним длиннее допустимых " + std::to_string(kLongestSearch) +
-                      " точек. Предложена самая широкая допустимая область вокруг основной массы " +
-                      "совпадений: дальнее смещение " + OffsetText({farX, farY}) + ", ближнее " +
-                      OffsetText({nearX, nearY}) + ", в неё попадают " +
-                      std::to_string(static_cast<int>(std::lround(100.0 * static_cast<double>(bestCount) /
-                                                                  static_cast<double>(across.size())))) +
-                      " % из " + std::to_string(estimate.matches) + " совпадений.";
   }
   estimate.found = true;
-  estimate.farOffset = {farX, farY};
-  estimate.nearOffset = {nearX, nearY};
-  estimate.farMatch = Aim(Nearest(consistent, std::max(low, static_cast<double>(farX))), width, height);
-  estimate.nearMatch = Aim(Nearest(consistent, std::min(high, static_cast<double>(nearX))), width, height);
-  if (!estimate.clipped)
-    estimate.notice = "Смещения найдены по " + std::to_string(estimate.matches) +
-                      " согласованным совпадениям: дальнее " + OffsetText(estimate.farOffset) + ", ближнее " +
-                      OffsetText(estimate.nearOffset) + ".";
+  estimate.farOffset = {farX, rows.far};
+  estimate.nearOffset = {nearX, rows.near};
+  estimate.farMatch = Aim(Nearest(consistent, std::max(ends.low, static_cast<double>(farX))), width, height);
+  estimate.nearMatch =
+      Aim(Nearest(consistent, std::min(ends.high, static_cast<double>(nearX))), width, height);
+  estimate.notice = estimate.clipped ? ClippedNotice(ends, estimate, inRun) : FoundNotice(estimate);
   return estimate;
 }
 

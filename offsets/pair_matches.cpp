@@ -1,4 +1,4 @@
-#include "offsets/pair_matches.h"
+#include "pair_matches.h"
 
 #include <algorithm>
 #include <array>
@@ -43,10 +43,8 @@ cv::Ptr<cv::Feature2D> MakeDetector(const OffsetTuning& tuning) {
     case FeatureKind::Orb:
       break;
   }
-  // A stereo pair has one scale in both frames: a short pyramid keeps the
-  // corners on the fine levels, where their positions are exact.  A low
-  // corner threshold finds enough of them in dim or soft pictures.
-  return cv::ORB::create(tuning.features, 1.2f, 2, 15, 0, 2, cv::ORB::FAST_SCORE, 15, 10);
+  return cv::ORB::create(tuning.features, tuning.orbScale, tuning.orbLevels, tuning.orbEdge, 0, 2,
+                         cv::ORB::FAST_SCORE, tuning.orbEdge, tuning.orbFastThreshold);
 }
 
 // A working-copy position back in frame pixels, centre to centre.
@@ -320,7 +318,7 @@ ConsistentMatches KeepConsistent(const std::vector<PointPair>& pairs, double fac
   std::uniform_int_distribution<int> pick(0, count - 1);
   std::vector<int> best;
   RowModel bestModel;
-  int rounds = 500;
+  int rounds = tuning.ransacRounds;
   for (int round = 0; round < rounds; ++round) {
     const std::vector<int> sample{pick(random), pick(random), pick(random)};
     if (sample[0] == sample[1] || sample[1] == sample[2] || sample[0] == sample[2]) continue;
@@ -330,14 +328,15 @@ ConsistentMatches KeepConsistent(const std::vector<PointPair>& pairs, double fac
     if (agreeing.size() <= best.size()) continue;
     best = std::move(agreeing);
     bestModel = model;
-    // Enough rounds to draw three agreeing matches at 99.9 % confidence.
+    // Enough rounds to draw three agreeing matches at the confidence asked.
     const double share = static_cast<double>(best.size()) / count;
-    const double needed = std::log(0.001) / std::log(std::max(1e-9, 1.0 - share * share * share));
+    const double needed =
+        std::log(1.0 - tuning.ransacConfidence) / std::log(std::max(1e-9, 1.0 - share * share * share));
     rounds = std::min(rounds, static_cast<int>(needed) + 1);
   }
   if (best.size() < 3) return result;
   // Refitting on every agreeing match takes the noise of the three out.
-  for (int pass = 0; pass < 2; ++pass) {
+  for (int pass = 0; pass < tuning.refitPasses; ++pass) {
     RowModel refit;
     if (!FitRows(pairs, best, refit) || !Plausible(refit)) break;
     std::vector<int> agreeing = Agreeing(pairs, refit, tolerance);

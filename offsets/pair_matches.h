@@ -19,11 +19,24 @@ struct OffsetTuning {
   // Frames longer than this are matched on a copy shrunk to it.
   int workingSide = 1024;
   int features = 2000;
+  // ORB: a stereo pair has one scale in both frames, so a short pyramid
+  // keeps the corners on the fine levels, where their positions are exact;
+  // a low corner threshold finds enough of them in dim or soft pictures.
+  float orbScale = 1.2f;
+  int orbLevels = 2;
+  int orbEdge = 15;  // the border left out, and the patch described
+  int orbFastThreshold = 10;
   // Features of each frame in the first, all-pairs match.
   int strongest = 600;
   float ratio = 0.8f;
   // A match must lie this close (working pixels) to the row model.
   double rowTolerance = 1.5;
+  // The row model by RANSAC over three matches: at most this many rounds,
+  // fewer once three agreeing matches are drawn at this confidence, then
+  // refitted on every agreeing match this many times.
+  int ransacRounds = 500;
+  double ransacConfidence = 0.999;
+  int refitPasses = 2;
   // A match must have a neighbour whose horizontal offset is this close.
   bool neighbourCheck = true;
   double neighbourTolerance = 2.0;
@@ -32,15 +45,8 @@ struct OffsetTuning {
   double highShare = 0.99;
   // The ends are widened by marginPixels + marginShare * (their distance),
   // then rounded to the nearest whole offset: a pixel half a step beyond
-  // an end is still matched within the one pixel a depth may be off.
-  // Measured on the eight real pairs whose range fits one search
-  // (bench/offsets_bench, bad pixels of the fast engine against the
-  // suggested offsets, worst pair): 0 % +0.31 pp, 3 % +0.33 pp, 6 % +0.55
-  // pp, 10 % +1.78 pp (sawtooth), 1 pixel +0.56 pp.  On short ranges every
-  // extra candidate is a chance to go wrong, so the margin is small; 3 %
-  // rather than none because the nearest things are the least often
-  // matched, and on the two large pairs it takes the near end 3 to 4
-  // pixels closer to the truth at no cost on the others.
+  // an end is still matched within the one pixel a depth may be off.  The
+  // measurements behind the choice are in offsets/README.md.
   double marginPixels = 0.0;
   double marginShare = 0.03;
   int minMatches = 12;
@@ -51,8 +57,17 @@ struct OffsetTuning {
   bool dense = true;
   int denseSide = 320;
   double denseShare = 0.005;
-  // How far past the features' ends, as a share of their spread.
+  // How far past the features' ends, as a share of their spread, and at
+  // least this many pixels.
   double denseReach = 0.5;
+  double denseMinReach = 8.0;
+  // OpenCV's StereoBM on the grey copies: block side, uniqueness ratio,
+  // speckle window and range, and the fewest matched pixels worth trusting.
+  int denseBlock = 9;
+  int denseUniqueness = 15;
+  int denseSpeckleWindow = 50;
+  int denseSpeckleRange = 2;
+  int denseMinPixels = 100;
 };
 
 // A feature in both frames: x from the left column, y up from the bottom

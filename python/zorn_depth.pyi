@@ -1,7 +1,7 @@
 """Depth maps from stereo pairs: the search of zorn-depth over numpy arrays."""
 
 import os
-from typing import List, NamedTuple, Optional, Tuple, Union, overload, Literal
+from typing import Callable, List, NamedTuple, Optional, Tuple, Union, overload, Literal
 
 import numpy as np
 import numpy.typing as npt
@@ -10,6 +10,8 @@ _Path = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
 _Picture = npt.NDArray[np.uint8]
 _Depths = npt.NDArray[np.int32]
 _Offset = Tuple[int, int]
+_Offsets = npt.NDArray[np.float32]
+_Progress = Optional[Callable[[int, int], object]]
 
 class OffsetEstimate(NamedTuple):
     far: _Offset
@@ -41,6 +43,8 @@ def search(
     threads: Optional[int] = None,
     refine: Literal[False] = False,
     bgr: bool = False,
+    progress: _Progress = None,
+    offsets: Optional[Literal[False]] = None,
 ) -> _Depths: ...
 @overload
 def search(
@@ -54,7 +58,24 @@ def search(
     *,
     refine: Literal[True],
     bgr: bool = False,
-) -> Tuple[_Depths, npt.NDArray[np.float32]]: ...
+    progress: _Progress = None,
+    offsets: Optional[Literal[True]] = None,
+) -> Tuple[_Depths, _Offsets]: ...
+@overload
+def search(
+    left: _Picture,
+    right: _Picture,
+    far: _Offset,
+    near: _Offset,
+    radius: int = 3,
+    engine: Literal["fast", "literal"] = "fast",
+    threads: Optional[int] = None,
+    refine: bool = False,
+    bgr: bool = False,
+    progress: _Progress = None,
+    *,
+    offsets: Literal[True],
+) -> Tuple[_Depths, _Offsets]: ...
 def write_depth_map(path: _Path, depth: npt.NDArray[np.integer], width: Optional[int] = None) -> None: ...
 def write_3dbmp(
     path: _Path,
@@ -65,6 +86,7 @@ def write_3dbmp(
     bgr: bool = False,
 ) -> None: ...
 def write_depth_png16(path: _Path, depth: npt.NDArray[np.integer]) -> None: ...
+def write_disparity_pfm(path: _Path, offset_x: _Offsets) -> None: ...
 def write_depth_view(
     path: _Path,
     depth: npt.NDArray[np.integer],
@@ -80,12 +102,36 @@ def write_rgbd(
     radius: Optional[int] = None,
     bgr: bool = False,
 ) -> None: ...
+def write_photo3d(
+    base: _Path,
+    right: _Picture,
+    depth: npt.NDArray[np.integer],
+    length: int,
+    radius: Optional[int] = None,
+    bgr: bool = False,
+) -> None: ...
+def write_gdepth(
+    path: _Path,
+    right: _Picture,
+    depth: npt.NDArray[np.integer],
+    length: int,
+    far: _Offset,
+    near: _Offset,
+    focal: Optional[float] = None,
+    baseline: Optional[float] = None,
+    radius: Optional[int] = None,
+    bgr: bool = False,
+) -> None: ...
 def write_ply(
     path: _Path,
     right: _Picture,
     depth: npt.NDArray[np.integer],
     relief_scale: float = 1.0,
     radius: Optional[int] = None,
+    focal: Optional[float] = None,
+    baseline: Optional[float] = None,
+    offset_x: Optional[_Offsets] = None,
     bgr: bool = False,
-) -> None: ...
+) -> Optional[str]: ...
 def release_memory() -> None: ...
+def _outputs() -> List[Tuple[str, str]]: ...

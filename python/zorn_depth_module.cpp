@@ -21,15 +21,16 @@
 #include "files/pair_files.h"
 #include "files/ply_file.h"
 #include "offsets/estimate_offsets.h"
-#include "photo/photo_depth_png.h"
-#include "photo/photo_file.h"
-#include "photo/photo_outputs.h"
+#include "photo/linked_photo_support.h"
 #include "python/array_frames.h"
-#include "refine/search_depths.h"
 #include "search/depth_search.h"
 #include "search/search_threads.h"
 #include "state/errors.h"
 #include "state/sizes.h"
+#include "usecases/outputs.h"
+#include "usecases/search_depths.h"
+#include "usecases/search_words.h"
+#include "usecases/write_output.h"
 #include "view/depth_view.h"
 
 namespace py = pybind11;
@@ -179,24 +180,20 @@ Split SplitOf(const std::optional<std::string>& split) {
 }
 
 Engine EngineOf(const std::string& engine) {
-  if (engine == "fast") return Engine::Fast;
-  if (engine == "literal") return Engine::Literal;
-  Refuse("engine: ожидается «fast» или «literal», а задано «" + engine + "»");
+  if (const auto chosen = EngineNamed(engine)) return *chosen;
+  Refuse("engine: " + UnknownEngine(engine));
 }
 
-// As zorn-cli's --threads: 1..256, all cores by default.
-constexpr int kMostThreads = 256;
+// As zorn-cli's --threads, in its words: all cores by default.
 int ThreadsOf(const std::optional<int>& threads) {
   if (!threads) return SearchThreads(0);
   if (*threads < 1 || *threads > kMostThreads)
-    Refuse("threads: ожидается число от 1 до " + std::to_string(kMostThreads) + ", а задано " +
-           std::to_string(*threads));
+    Refuse("threads: значение " + std::to_string(*threads) + " вне допустимых пределов 1.." +
+           std::to_string(kMostThreads));
   return *threads;
 }
 
 Offset OffsetOf(const std::pair<int, int>& xy) { return {xy.first, xy.second}; }
-
-std::string OffsetText(Offset o) { return std::to_string(o.x) + "," + std::to_string(o.y); }
 
 // Errors of the files: OSError, with the Russian text that names the file.
 [[noreturn]] void RaiseOsError(const std::string& message) {
@@ -228,7 +225,7 @@ py::tuple LoadPair(const py::object& left, const py::object& right, const std::o
     py::gil_scoped_release unlocked;
     try {
       notices = LoadPairFiles(*state, files, [](std::string&) -> std::unique_ptr<PictureFile> {
-        return std::make_unique<FrameFile>();
+        return LinkedPhotoSupport().NewFrameFile();
       });
     } catch (const LoadError& e) {
       refusal = e.what();
@@ -294,9 +291,42 @@ double Since(std::chrono::steady_clock::time_point& start) {
   return seconds;
 }
 
+// Before each row, with the interpreter's lock: the caller's progress, and
+// the signals that arrived meanwhile, so that Ctrl-C stops a long search at
+// the next row.  A Python error (KeyboardInterrupt, or one the progress
+// function raised) cancels the search and stays set for the caller.
+class InterruptiblePump {
+ public:
+  InterruptiblePump(WorkingState& state, const py::object& progress) : state_(state), progress_(progress) {}
+
+  void operator()(int done, int total) {
+    const py::gil_scoped_acquire locked;
+    try {
+      if (!progress_.is_none()) progress_(done, total);
+    } catch (py::error_already_set& e) {
+      e.restore();
+    }
+    if (PyErr_Occurred() || PyErr_CheckSignals() != 0) {
+      state_.CancelRequested = true;
+      stopped_ = true;
+    }
+  }
+  // Raises the error that stopped the search, once the lock is held again.
+  void RaiseIfStopped() const {
+    if (stopped_) throw py::error_already_set();
+  }
+
+ private:
+  WorkingState& state_;
+  const py::object& progress_;
+  bool stopped_ = false;
+};
+
 py::object Search(const py::handle& left, const py::handle& right, const std::pair<int, int>& far,
                   const std::pair<int, int>& near, int radius, const std::string& engine,
-                  const std::optional<int>& threads, bool refine, bool bgr, SearchTimes* times) {
+                  const std::optional<int>& threads, bool refine, bool bgr, SearchTimes* times,
+                  const py::object& progress = py::none(), std::optional<bool> wantOffsets = std::nullopt) {
+  const bool withOffsets = wantOffsets.value_or(refine);
   const PairArrays pair = Pair(left, right, bgr);
   const Engine chosen = EngineOf(engine);
   const int threadCount = ThreadsOf(threads);
@@ -305,8 +335,9 @@ py::object Search(const py::handle& left, const py::handle& right, const std::pa
   std::int32_t* depthsOut = depths.mutable_data();
   Lease state;
   SearchPlan plan;
-  auto offsets = refine ? std::make_unique<std::vector<float>>() : nullptr;
+  auto offsets = withOffsets ? std::make_unique<std::vector<float>>() : nullptr;
   SearchTimes spent;
+  InterruptiblePump pump(*state, progress);
   {
     py::gil_scoped_release unlocked;
     auto clock = std::chrono::steady_clock::now();
@@ -314,18 +345,22 @@ py::object Search(const py::handle& left, const py::handle& right, const std::pa
     spent.frames = Since(clock);
     plan = PlanSearch(*state, {OffsetOf(far), OffsetOf(near), radius, 0, false});
     if (plan.refusal.empty()) {
-      SearchDepths(*state, plan, {chosen, threadCount, refine}, {}, offsets.get());
+      SearchDepths(
+          *state, plan, {chosen, threadCount, refine},
+          [&](int row, const std::function<void()>&) {
+            pump(row - plan.FirstRow(), plan.LastRow(*state) - plan.FirstRow() + 1);
+          },
+          offsets.get());
       spent.search = Since(clock);
       CopyDepths(*state, depthsOut);
       spent.depths = Since(clock);
     }
   }
   // Worded as zorn-cli words it, with the values that were given.
-  if (!plan.refusal.empty())
-    Refuse(plan.refusal + " (дальнее " + OffsetText(OffsetOf(far)) + ", ближнее " +
-           OffsetText(OffsetOf(near)) + ", длина " + std::to_string(plan.length) + ")");
+  if (!plan.refusal.empty()) Refuse(RefusalText(plan, OffsetOf(far), OffsetOf(near)));
+  pump.RaiseIfStopped();
   if (times) *times = spent;
-  if (!refine) return depths;
+  if (!withOffsets) return depths;
   // The offsets' own vector becomes the array's memory: no copy.
   std::vector<float>* held = offsets.release();
   const py::capsule owner(held, [](void* p) { delete static_cast<std::vector<float>*>(p); });
@@ -334,12 +369,15 @@ py::object Search(const py::handle& left, const py::handle& right, const std::pa
   return py::make_tuple(depths, offsetX);
 }
 
-// The state the writers read: the frame size, DepthMap and, for the
-// 3Dbmp, the right frame.
+// What the writers read: DepthMap, the frame size and, for the pictures
+// that show it, the right frame.
 struct Written {
   py::array_t<std::int32_t, py::array::c_style> depths;
   std::optional<py::array> right;
   std::optional<PictureView> rightView;
+
+  int Width() const { return static_cast<int>(depths.shape(1)); }
+  int Height() const { return static_cast<int>(depths.shape(0)); }
 };
 
 Written ForWriting(const py::handle& depth, const py::handle* right, bool bgr) {
@@ -347,41 +385,74 @@ Written ForWriting(const py::handle& depth, const py::handle* right, bool bgr) {
   if (right) {
     w.right = AsArray(*right, "right");
     w.rightView = Picture(*w.right, "right", bgr);
-    const int dh = static_cast<int>(w.depths.shape(0)), dw = static_cast<int>(w.depths.shape(1));
-    if (w.rightView->width != dw || w.rightView->height != dh)
-      Refuse("размер карты глубины " + SizeText(dw, dh) + " не совпадает с размером правого кадра " +
-             SizeText(w.rightView->width, w.rightView->height));
+    if (w.rightView->width != w.Width() || w.rightView->height != w.Height())
+      Refuse("размер карты глубины " + SizeText(w.Width(), w.Height()) +
+             " не совпадает с размером правого кадра " + SizeText(w.rightView->width, w.rightView->height));
   }
   return w;
 }
 
-void WriteBmp(const py::object& path, const Written& w, ExportMode mode, const std::optional<int>& width,
-              int maxDepth) {
+// The working state the writer reads, made from the arrays.
+void TakeWritten(WorkingState& state, const Written& w) {
+  TakeRight(state, w.rightView ? &*w.rightView : nullptr, w.Width(), w.Height());
+  PutDepths(state, w.depths.data());
+}
+
+// The depths spread over `length`, the rows a search of `radius` never
+// writes without depth (every row has one when no radius is given).
+DepthRange RangeOf(const WorkingState& state, int length, const std::optional<int>& radius) {
+  return radius ? SearchedDepths(state, length, *radius) : DepthRange{length, 0, state.FrameHeight - 1};
+}
+
+void CheckRange(int length, const std::optional<int>& radius) {
+  if (length < 0) Refuse("length: ожидается число не меньше 0, а задано " + std::to_string(length));
+  if (radius && (*radius < kMinRadius || *radius > kMaxRadius))
+    Refuse("radius: значение " + std::to_string(*radius) + " вне допустимых пределов " +
+           std::to_string(kMinRadius) + ".." + std::to_string(kMaxRadius));
+}
+
+// One output of the table through the one writer, the state filled from
+// the arrays; `prepare` completes the context once the state holds them.
+// Returns the writer's notice.
+template <typename Prepare>
+std::optional<std::string> WriteFrom(OutputKind kind, const py::object& path, const Written& w,
+                                     const Prepare& prepare) {
   const std::string file = PathBytes(path);
-  Lease state;
-  const int h = static_cast<int>(w.depths.shape(0)), dw = static_cast<int>(w.depths.shape(1));
-  std::optional<std::string> failure;
+  std::optional<std::string> failure, notice;
   {
     py::gil_scoped_release unlocked;
-    TakeRight(*state, w.rightView ? &*w.rightView : nullptr, dw, h);
-    PutDepths(*state, w.depths.data());
-  }
-  const int outWidth = width.value_or(dw);
-  if (const auto why = CheckOutputWidth(*state, outWidth, mode)) Refuse("width: " + *why);
-  {
-    py::gil_scoped_release unlocked;
-    FixedMaxDepth hooks(maxDepth);
+    Lease state;
+    TakeWritten(*state, w);
     try {
-      WriteBmpFile(*state, mode, outWidth, file, hooks);
+      OutputContext context;
+      prepare(*state, context);
+      notice = WriteOutput(*state, kind, file, context, &LinkedPhotoSupport());
     } catch (const SaveError& e) {
       failure = e.what();
     }
   }
   if (failure) RaiseOsError(*failure);
+  return notice;
+}
+
+void WriteBmp(OutputKind kind, const py::object& path, const Written& w, const std::optional<int>& width,
+              int maxDepth) {
+  const int outWidth = width.value_or(w.Width());
+  {
+    Lease state;
+    TakeRight(*state, nullptr, w.Width(), w.Height());
+    const ExportMode mode = kind == OutputKind::DepthMap ? ExportMode::DepthMap : ExportMode::Picture3D;
+    if (const auto why = CheckOutputWidth(*state, outWidth, mode)) Refuse("width: " + *why);
+  }
+  FixedMaxDepth hooks(maxDepth);
+  WriteFrom(kind, path, w, [&](const WorkingState&, OutputContext& context) {
+    context.width = outWidth;
+    context.hooks = &hooks;
+  });
 }
 
 void WriteDepthMap(const py::object& path, const py::handle& depth, const std::optional<int>& width) {
-  WriteBmp(path, ForWriting(depth, nullptr, false), ExportMode::DepthMap, width, 0);
+  WriteBmp(OutputKind::DepthMap, path, ForWriting(depth, nullptr, false), width, 0);
 }
 
 void Write3dBmp(const py::object& path, const py::handle& right, const py::handle& depth,
@@ -395,82 +466,122 @@ void Write3dBmp(const py::object& path, const py::handle& right, const py::handl
   }
   if (byte < 0 || byte > 255)
     Refuse("max_depth: ожидается число от 0 до 255, а задано " + std::to_string(byte));
-  WriteBmp(path, w, ExportMode::Picture3D, width, byte);
+  WriteBmp(OutputKind::Picture3D, path, w, width, byte);
 }
 
 void WriteDepthPng16Py(const py::object& path, const py::handle& depth) {
-  const std::string file = PathBytes(path);
-  const Written w = ForWriting(depth, nullptr, false);
-  std::optional<std::string> failure;
-  {
-    py::gil_scoped_release unlocked;
-    Lease state;
-    TakeRight(*state, nullptr, static_cast<int>(w.depths.shape(1)), static_cast<int>(w.depths.shape(0)));
-    PutDepths(*state, w.depths.data());
-    try {
-      WriteDepthPng16(*state, file);
-    } catch (const SaveError& e) {
-      failure = e.what();
-    }
-  }
-  if (failure) RaiseOsError(*failure);
+  WriteFrom(OutputKind::DepthPng16, path, ForWriting(depth, nullptr, false),
+            [](const WorkingState&, OutputContext&) {});
 }
 
-// The viewing files: the map (and the right frame) put into a working state,
-// the depths spread over `length`, the rows a search of `radius` never
-// writes without depth (every row has one when no radius is given).
-template <typename Write>
-void WriteViewing(const py::object& path, const Written& w, int length, const std::optional<int>& radius,
-                  const Write& write) {
-  const std::string file = PathBytes(path);
-  if (length < 0) Refuse("length: ожидается число не меньше 0, а задано " + std::to_string(length));
-  if (radius && (*radius < kMinRadius || *radius > kMaxRadius))
-    Refuse("radius: значение " + std::to_string(*radius) + " вне допустимых пределов " +
-           std::to_string(kMinRadius) + ".." + std::to_string(kMaxRadius));
-  std::optional<std::string> failure;
-  {
-    py::gil_scoped_release unlocked;
-    Lease state;
-    const int h = static_cast<int>(w.depths.shape(0)), dw = static_cast<int>(w.depths.shape(1));
-    TakeRight(*state, w.rightView ? &*w.rightView : nullptr, dw, h);
-    PutDepths(*state, w.depths.data());
-    const DepthRange range = radius ? SearchedDepths(*state, length, *radius) : DepthRange{length, 0, h - 1};
-    try {
-      write(*state, range, file);
-    } catch (const SaveError& e) {
-      failure = e.what();
-    }
-  }
-  if (failure) RaiseOsError(*failure);
+// offset_x as search(..., refine=True) gives it: float32 (height, width).
+void WriteDisparityPfmPy(const py::object& path, const py::handle& offsets) {
+  const py::array array = AsArray(offsets, "offset_x");
+  if (!array.dtype().is(py::dtype::of<float>()))
+    Refuse("«offset_x»: ожидается тип float32, а передан " + py::str(array.dtype()).cast<std::string>());
+  if (array.ndim() != 2)
+    Refuse("«offset_x»: ожидается форма (высота, ширина), а передана " + ShapeText(array));
+  CheckExtent("offset_x", array.shape(0), array.shape(1));
+  const auto values = py::array_t<float, py::array::c_style | py::array::forcecast>::ensure(array);
+  const std::vector<float> topRowFirst(values.data(), values.data() + values.size());
+  const py::array_t<std::int32_t> noDepths =
+      NewDepths(static_cast<int>(array.shape(0)), static_cast<int>(array.shape(1)));
+  WriteFrom(OutputKind::DisparityPfm, path, ForWriting(noDepths, nullptr, false),
+            [&](const WorkingState&, OutputContext& context) { context.offsetX = &topRowFirst; });
 }
 
 void WriteDepthViewPy(const py::object& path, const py::handle& depth, int length,
                       const std::string& colormap, const std::optional<int>& radius) {
   const auto map = ColormapNamed(colormap);
   if (!map) Refuse("colormap: неизвестная шкала «" + colormap + "», есть grey, turbo и viridis");
-  WriteViewing(path, ForWriting(depth, nullptr, false), length, radius,
-               [&](const WorkingState& state, const DepthRange& range, const std::string& file) {
-                 WritePicturePng(DepthViewPicture(state, range, *map), file);
-               });
+  CheckRange(length, radius);
+  WriteFrom(OutputKind::DepthView, path, ForWriting(depth, nullptr, false),
+            [&](const WorkingState& state, OutputContext& context) {
+              context.range = RangeOf(state, length, radius);
+              context.colormap = *map;
+            });
+}
+
+// The pictures made of the right frame and the depths spread over `length`.
+void WriteRightAndDepth(OutputKind kind, const py::object& path, const py::handle& right,
+                        const py::handle& depth, int length, const std::optional<int>& radius, bool bgr) {
+  CheckRange(length, radius);
+  WriteFrom(kind, path, ForWriting(depth, &right, bgr),
+            [&](const WorkingState& state, OutputContext& context) {
+              context.range = RangeOf(state, length, radius);
+            });
 }
 
 void WriteRgbdPy(const py::object& path, const py::handle& right, const py::handle& depth, int length,
                  const std::optional<int>& radius, bool bgr) {
-  WriteViewing(path, ForWriting(depth, &right, bgr), length, radius,
-               [&](const WorkingState& state, const DepthRange& range, const std::string& file) {
-                 WritePicturePng(SideBySide(RightFramePicture(state), GreyDepthPicture(state, range)), file);
-               });
+  WriteRightAndDepth(OutputKind::Rgbd, path, right, depth, length, radius, bgr);
 }
 
-void WritePlyPy(const py::object& path, const py::handle& right, const py::handle& depth, double reliefScale,
-                const std::optional<int>& radius, bool bgr) {
+void WritePhoto3dPy(const py::object& base, const py::handle& right, const py::handle& depth, int length,
+                    const std::optional<int>& radius, bool bgr) {
+  WriteRightAndDepth(OutputKind::Photo3d, base, right, depth, length, radius, bgr);
+}
+
+std::optional<double> PositiveOrNone(const char* name, const std::optional<double>& value) {
+  if (value && (!(*value > 0) || !std::isfinite(*value)))
+    Refuse(std::string(name) + ": ожидается число больше 0");
+  return value;
+}
+
+// far and near as search() took them: GDepth's distances come from their X.
+void WriteGDepthPy(const py::object& path, const py::handle& right, const py::handle& depth, int length,
+                   const std::pair<int, int>& far, const std::pair<int, int>& near,
+                   const std::optional<double>& focal, const std::optional<double>& baseline,
+                   const std::optional<int>& radius, bool bgr) {
+  CheckRange(length, radius);
+  if (PositiveOrNone("focal", focal).has_value() != PositiveOrNone("baseline", baseline).has_value())
+    Refuse(focal ? "focal действует только вместе с baseline" : "baseline действует только вместе с focal");
+  const auto values = GDepthDistances(far.first, near.first, focal ? *focal * *baseline : 0);
+  if (!values)
+    Refuse("расстояния видны только при 0 < X дальнего смещения < X ближнего, а дальнее " +
+           OffsetText(OffsetOf(far)) + ", ближнее " + OffsetText(OffsetOf(near)));
+  WriteFrom(OutputKind::GDepth, path, ForWriting(depth, &right, bgr),
+            [&](const WorkingState& state, OutputContext& context) {
+              context.range = RangeOf(state, length, radius);
+              context.gdepth = *values;
+            });
+}
+
+// Without a camera a relief; with focal, baseline and the offsets search()
+// fitted, the distances, as zorn-cli's --ply with --focal and --baseline.
+py::object WritePlyPy(const py::object& path, const py::handle& right, const py::handle& depth,
+                      double reliefScale, const std::optional<int>& radius,
+                      const std::optional<double>& focal, const std::optional<double>& baseline,
+                      const py::object& offsetX, bool bgr) {
   if (!(reliefScale > 0) || !std::isfinite(reliefScale)) Refuse("relief_scale: ожидается число больше 0");
-  WriteViewing(path, ForWriting(depth, &right, bgr), 0, radius,
-               [&](const WorkingState& state, const DepthRange& range, const std::string& file) {
-                 PlyOptions options;
-                 options.reliefScale = reliefScale;
-                 WritePlyFile(file, state, range, options, nullptr);
-               });
+  const bool camera = PositiveOrNone("focal", focal) && PositiveOrNone("baseline", baseline);
+  if (camera != (focal || baseline) || camera == offsetX.is_none())
+    Refuse("focal, baseline и offset_x задаются только все три вместе");
+  const Written w = ForWriting(depth, &right, bgr);
+  std::vector<float> offsets;
+  if (camera) {
+    const auto values = py::array_t<float, py::array::c_style | py::array::forcecast>::ensure(offsetX);
+    if (!values || values.ndim() != 2 || values.shape(0) != w.Height() || values.shape(1) != w.Width())
+      Refuse("«offset_x»: ожидается массив float32 размера карты глубины " + SizeText(w.Width(), w.Height()));
+    offsets.assign(values.data(), values.data() + values.size());
+  }
+  const auto notice =
+      WriteFrom(OutputKind::Ply, path, w, [&](const WorkingState& state, OutputContext& context) {
+        context.range = RangeOf(state, 0, radius);
+        context.ply.reliefScale = reliefScale;
+        if (camera) {
+          context.ply.camera = PlyCamera{*focal, *baseline};
+          context.offsetX = &offsets;
+        }
+      });
+  return notice ? py::object(Text(*notice)) : py::object(py::none());
+}
+
+// The table of outputs, for the tests that hold the module to it.
+py::list OutputTable() {
+  py::list rows;
+  for (const OutputSpec& output : kOutputs) rows.append(py::make_tuple(output.name, output.python));
+  return rows;
 }
 
 // Reading pairs and finding their offsets.
@@ -518,12 +629,16 @@ void DefineSearches(py::module_& m) {
       "search",
       [](const py::handle& left, const py::handle& right, const std::pair<int, int>& far,
          const std::pair<int, int>& near, int radius, const std::string& engine,
-         const std::optional<int>& threads, bool refine,
-         bool bgr) { return Search(left, right, far, near, radius, engine, threads, refine, bgr, nullptr); },
+         const std::optional<int>& threads, bool refine, bool bgr, const py::object& progress,
+         std::optional<bool> offsets) {
+        return Search(left, right, far, near, radius, engine, threads, refine, bgr, nullptr, progress,
+                      offsets);
+      },
       "left"_a, "right"_a, "far"_a, "near"_a, "radius"_a = zorn::kDefaultRadius, "engine"_a = "fast",
-      "threads"_a = py::none(), "refine"_a = false, "bgr"_a = false,
-      R"(search(left, right, far, near, radius=3, engine='fast', threads=None, refine=False, bgr=False)
-    -> depth, or (depth, offset_x) with refine=True
+      "threads"_a = py::none(), "refine"_a = false, "bgr"_a = false, "progress"_a = py::none(),
+      "offsets"_a = py::none(),
+      R"(search(left, right, far, near, radius=3, engine='fast', threads=None, refine=False, bgr=False,
+       progress=None, offsets=None) -> depth, or (depth, offset_x) with offsets
 
 Search the depth of every pixel of the right frame.
 
@@ -538,13 +653,22 @@ engine: 'fast' (SIMD, every thread) or 'literal' (the reference, one
 threads: worker threads, all cores by default.
 refine: the refined search (semi-global matching, checked from the left
     view, fitted to fractions of a pixel) instead of the defined one.
+offsets: return the chosen horizontal offsets too (by default only with
+    refine=True).
+progress: called as progress(rows_done, rows) before each searched row,
+    with the interpreter's lock held; an exception it raises ends the
+    search and comes out of search().
 
 Returns the depth map, int32 (height, width), top row first: the distance
 of each pixel's offset from the far offset.  The search leaves out the
 radius + 1 rows at the top and the radius rows at the bottom; they are 0.
-With refine=True returns (depth, offset_x): offset_x is float32 (height,
-width), the fitted horizontal offset of each pixel, +inf where unknown.
-The interpreter's lock is released while searching.
+With offsets (by default with refine=True) returns (depth, offset_x):
+offset_x is float32 (height, width), the horizontal offset chosen at each
+pixel (fitted to fractions with refine=True), +inf where unknown
+(the rows the depth map has no depth in among them, as zorn-cli's
+--disparity-pfm writes them).
+The interpreter's lock is released while searching; Ctrl-C (SIGINT) stops
+the search at the next row and raises KeyboardInterrupt.
 Raises ValueError (in Russian) for an area that cannot be searched, a bad
 radius, engine or threads, and arrays of the wrong type, shape or size.)");
 
@@ -593,6 +717,14 @@ to the largest depth of the map.)");
 Write the depth map as zorn-cli's --depth-png16 writes it: a 16-bit
 greyscale PNG of the map's size, each pixel the raw depth clamped to
 0..65535, top row first.  Atomic, like every writer.)");
+
+  m.def("write_disparity_pfm", &WriteDisparityPfmPy, "path"_a, "offset_x"_a,
+        R"(write_disparity_pfm(path, offset_x) -> None
+
+Write the horizontal offsets as zorn-cli's --disparity-pfm writes them: a
+PFM (Pf, 32-bit floats, rows bottom up) of the array's size.  offset_x:
+float32 (height, width), top row first, as search(..., refine=True)
+returns it; +inf stays +inf.)");
 }
 
 // The files other tools read, and the memory kept between calls.
@@ -615,13 +747,41 @@ depth (magenta in grey, black in the colour maps).)");
 Write the right frame and the grey depth side by side, as zorn-cli's
 --rgbd writes it (no depth black).)");
 
-  m.def("write_ply", &WritePlyPy, "path"_a, "right"_a, "depth"_a, "relief_scale"_a = 1.0,
-        "radius"_a = py::none(), "bgr"_a = false,
-        R"(write_ply(path, right, depth, relief_scale=1.0, radius=None, bgr=False) -> None
+  m.def("write_photo3d", &WritePhoto3dPy, "base"_a, "right"_a, "depth"_a, "length"_a, "radius"_a = py::none(),
+        "bgr"_a = false,
+        R"(write_photo3d(base, right, depth, length, radius=None, bgr=False) -> None
 
-Write the relief point cloud as zorn-cli's --ply writes it without a
-camera: binary little-endian PLY, x and y in pixels (y up), z = depth x
-relief_scale, coloured by the right frame.)");
+Write two JPEG files as zorn-cli's --photo3d writes them: BASE.jpg, the
+right frame, and BASE_depth.jpg, the grey depth (near white).)");
+
+  m.def("write_gdepth", &WriteGDepthPy, "path"_a, "right"_a, "depth"_a, "length"_a, "far"_a, "near"_a,
+        "focal"_a = py::none(), "baseline"_a = py::none(), "radius"_a = py::none(), "bgr"_a = false,
+        R"(write_gdepth(path, right, depth, length, far, near, focal=None, baseline=None, radius=None,
+             bgr=False) -> None
+
+Write the right frame as a JPEG with the depth in its XMP (GDepth,
+RangeInverse), as zorn-cli's --gdepth writes it.  far, near: the searched
+offsets; Near and Far are their distances, in the baseline's unit with
+focal and baseline, else in units of the near one.  Needs
+0 < far[0] < near[0].)");
+
+  m.def("write_ply", &WritePlyPy, "path"_a, "right"_a, "depth"_a, "relief_scale"_a = 1.0,
+        "radius"_a = py::none(), "focal"_a = py::none(), "baseline"_a = py::none(), "offset_x"_a = py::none(),
+        "bgr"_a = false,
+        R"(write_ply(path, right, depth, relief_scale=1.0, radius=None, focal=None, baseline=None,
+          offset_x=None, bgr=False) -> notice or None
+
+Write the point cloud as zorn-cli's --ply writes it: binary little-endian
+PLY coloured by the right frame.  Without a camera a relief: x and y in
+pixels (y up), z = depth x relief_scale.  With focal, baseline and the
+offset_x that search(..., refine=True) returned: z = focal x baseline /
+offset, x and y through the frame's centre, in the baseline's unit; points
+whose offset is not positive are left out, and the returned notice (in
+Russian) says how many.)");
+
+  m.def("_outputs", &OutputTable,
+        "_outputs() -> [(option, writer)]\n\nThe table of outputs zorn-cli and this module share, for the "
+        "tests.");
 
   m.def(
       "release_memory", [] { Pool().Clear(); },

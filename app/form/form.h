@@ -18,6 +18,7 @@
 #include "photo/photo_file.h"
 #include "search/depth_search.h"
 #include "state/working_state.h"
+#include "usecases/outputs.h"
 #include "view/depth_view.h"
 
 class QCheckBox;
@@ -258,11 +259,13 @@ class TForm1 : public QWidget, public zorn::WorkingState {
   void SaveBmp(zorn::ExportMode mode);
   void CheckBox3Click();
   // «Для просмотра» and its menu: the depth map as a PNG for viewing, and
-  // the files other programs read, each through the save dialog.
-  enum class ViewingFile { DepthView, Rgbd, Photo3d, Ply, GDepth };
+  // the files other programs read (the outputs with a menu entry in
+  // usecases/outputs.h), each through the save dialog.
   void Button21Click();
-  void SaveViewingClick(ViewingFile kind);
-  void SaveViewing(ViewingFile kind, const QString& path);
+  void SaveViewingClick(zorn::OutputKind kind);
+  void SaveViewing(zorn::OutputKind kind, const QString& path);
+  static std::string ViewingName(zorn::OutputKind kind, const QString& path);
+  zorn::GDepthRange GDepthValues(const std::string& file) const;
   void Button18Click();
   void Button19Click();
 
@@ -316,6 +319,14 @@ class TForm1 : public QWidget, public zorn::WorkingState {
   void BuildSaving();
   void BuildHiddenParts();
   void ConnectEvents();
+  void ConnectFrameEvents();
+  void ConnectSearchEvents();
+  void ConnectDepthEvents();
+  void ConnectFileEvents();
+  void OnClick(QPushButton* button, void (TForm1::*handler)());
+  void OnChange(TCSpinEdit* spin, void (TForm1::*handler)());
+  void OnPicture(StretchImage* image, void (TForm1::*click)(),
+                 void (TForm1::*move)(Qt::KeyboardModifiers, int, int));
   void ResetCrosshair(QLabel* crosshair, QLineEdit* aimX, QLineEdit* aimY);
 
   class DepthLoadGlue;

@@ -14,59 +14,71 @@
 #include "app/form/form.h"
 
 void TForm1::ConnectEvents() {
-  const auto onClick = [this](QPushButton* button, void (TForm1::*handler)()) {
-    connect(button, &QPushButton::clicked, this, Guarded(handler));
-  };
-  const auto onChange = [this](TCSpinEdit* spin, void (TForm1::*handler)()) {
-    connect(spin, &TCSpinEdit::Changed, this, Guarded(handler));
-  };
-  const auto onPicture = [this](StretchImage* image, void (TForm1::*click)(),
-                                void (TForm1::*move)(Qt::KeyboardModifiers, int, int)) {
-    connect(image, &StretchImage::Clicked, this, Guarded(click));
-    connect(image, &StretchImage::MouseMoved, this, Guarded(move));
-  };
+  ConnectFrameEvents();
+  ConnectSearchEvents();
+  ConnectDepthEvents();
+  ConnectFileEvents();
+}
 
-  onClick(Button1, &TForm1::Button1Click);
-  onClick(Button2, &TForm1::Button2Click);
-  onPicture(Image1, &TForm1::Image1Click, &TForm1::Image1MouseMove);
-  onPicture(Image2, &TForm1::Image2Click, &TForm1::Image2MouseMove);
-  onClick(BitBtn2, &TForm1::BitBtn2Click);
-  onClick(BitBtn3, &TForm1::BitBtn3Click);
-  onClick(BitBtn4, &TForm1::BitBtn4Click);
-  onClick(BitBtn5, &TForm1::BitBtn5Click);
+void TForm1::OnClick(QPushButton* button, void (TForm1::*handler)()) {
+  connect(button, &QPushButton::clicked, this, Guarded(handler));
+}
+
+void TForm1::OnChange(TCSpinEdit* spin, void (TForm1::*handler)()) {
+  connect(spin, &TCSpinEdit::Changed, this, Guarded(handler));
+}
+
+void TForm1::OnPicture(StretchImage* image, void (TForm1::*click)(),
+                       void (TForm1::*move)(Qt::KeyboardModifiers, int, int)) {
+  connect(image, &StretchImage::Clicked, this, Guarded(click));
+  connect(image, &StretchImage::MouseMoved, this, Guarded(move));
+}
+
+void TForm1::ConnectFrameEvents() {
+  OnClick(Button1, &TForm1::Button1Click);
+  OnClick(Button2, &TForm1::Button2Click);
+  OnPicture(Image1, &TForm1::Image1Click, &TForm1::Image1MouseMove);
+  OnPicture(Image2, &TForm1::Image2Click, &TForm1::Image2MouseMove);
+  OnClick(BitBtn2, &TForm1::BitBtn2Click);
+  OnClick(BitBtn3, &TForm1::BitBtn3Click);
+  OnClick(BitBtn4, &TForm1::BitBtn4Click);
+  OnClick(BitBtn5, &TForm1::BitBtn5Click);
   connect(Timer1, &QTimer::timeout, this, Guarded(&TForm1::Timer1Timer));
+}
 
-  onClick(Button7, &TForm1::Button7Click);
-  onClick(Button8, &TForm1::Button8Click);
-  onClick(Button9, &TForm1::Button9Click);
-  onClick(Button10, &TForm1::Button10Click);
-  onChange(CSpinEdit9, &TForm1::CSpinEdit9Change);
-  onChange(CSpinEdit10, &TForm1::CSpinEdit10Change);
-  onChange(CSpinEdit11, &TForm1::CSpinEdit11Change);
-  onChange(CSpinEdit12, &TForm1::CSpinEdit12Change);
-  onClick(Button20, &TForm1::Button20Click);
-  onClick(Button17, &TForm1::Button17Click);
-  onClick(Button3, &TForm1::Button3Click);
+void TForm1::ConnectSearchEvents() {
+  OnClick(Button7, &TForm1::Button7Click);
+  OnClick(Button8, &TForm1::Button8Click);
+  OnClick(Button9, &TForm1::Button9Click);
+  OnClick(Button10, &TForm1::Button10Click);
+  OnChange(CSpinEdit9, &TForm1::CSpinEdit9Change);
+  OnChange(CSpinEdit10, &TForm1::CSpinEdit10Change);
+  OnChange(CSpinEdit11, &TForm1::CSpinEdit11Change);
+  OnChange(CSpinEdit12, &TForm1::CSpinEdit12Change);
+  OnClick(Button20, &TForm1::Button20Click);
+  OnClick(Button17, &TForm1::Button17Click);
+  OnClick(Button3, &TForm1::Button3Click);
+}
 
+void TForm1::ConnectDepthEvents() {
   connect(ScrollBar1, &QScrollBar::valueChanged, this, Guarded(&TForm1::ScrollBar1Change));
   connect(ScrollBar2, &QScrollBar::valueChanged, this, Guarded(&TForm1::ScrollBar2Change));
-  onPicture(Image5, &TForm1::Image5Click, &TForm1::Image5MouseMove);
-  onClick(BitBtn6, &TForm1::BitBtn6Click);
-  onClick(BitBtn7, &TForm1::BitBtn7Click);
+  OnPicture(Image5, &TForm1::Image5Click, &TForm1::Image5MouseMove);
+  OnClick(BitBtn6, &TForm1::BitBtn6Click);
+  OnClick(BitBtn7, &TForm1::BitBtn7Click);
+}
 
-  onClick(Button13, &TForm1::Button13Click);
-  onClick(Button14, &TForm1::Button14Click);
-  onClick(Button18, &TForm1::Button18Click);
-  onClick(Button19, &TForm1::Button19Click);
+void TForm1::ConnectFileEvents() {
+  OnClick(Button13, &TForm1::Button13Click);
+  OnClick(Button14, &TForm1::Button14Click);
+  OnClick(Button18, &TForm1::Button18Click);
+  OnClick(Button19, &TForm1::Button19Click);
   connect(CheckBox3, &QCheckBox::toggled, this, Guarded(&TForm1::CheckBox3Click));
   // The button opens its menu; each entry saves one kind of file.
-  const auto onViewing = [this](const QString& caption, ViewingFile kind) {
-    connect(ViewingMenu->addAction(caption), &QAction::triggered, this,
+  for (const zorn::OutputSpec& output : zorn::kOutputs) {
+    if (!*output.menu) continue;
+    const zorn::OutputKind kind = output.kind;
+    connect(ViewingMenu->addAction(QString::fromUtf8(output.menu)), &QAction::triggered, this,
             [this, kind] { RunGuarded([this, kind] { SaveViewingClick(kind); }); });
-  };
-  onViewing(QStringLiteral("Сохранить для просмотра (PNG, цвета как на картинке)"), ViewingFile::DepthView);
-  onViewing(QStringLiteral("Кадр и глубина рядом (RGBD, PNG)"), ViewingFile::Rgbd);
-  onViewing(QStringLiteral("Кадр и глубина (два JPEG)"), ViewingFile::Photo3d);
-  onViewing(QStringLiteral("Облако точек (PLY)"), ViewingFile::Ply);
-  onViewing(QStringLiteral("JPEG с глубиной (GDepth)"), ViewingFile::GDepth);
+  }
 }

@@ -14,12 +14,11 @@
 #include "files/bmp_export.h"
 #include "files/bmp_reader.h"
 #include "files/depth_load.h"
-#include "files/ply_file.h"
 #include "frames/frame_store.h"
 #include "frames/view_math.h"
-#include "photo/photo_gdepth.h"
-#include "photo/photo_outputs.h"
+#include "photo/linked_photo_support.h"
 #include "state/errors.h"
+#include "usecases/write_output.h"
 
 namespace {
 
@@ -92,8 +91,13 @@ void TForm1::SaveBmp(zorn::ExportMode mode) {
   CGauge2->SetMinValue(0);
   CGauge2->SetMaxValue(zorn::OutputSizeFor(*this, width).height);
   FormExportHooks hooks(*this);
+  zorn::OutputContext context;
+  context.width = width;
+  context.hooks = &hooks;
   try {
-    zorn::WriteBmpFile(*this, mode, width, path.toStdString(), hooks);
+    zorn::WriteOutput(
+        *this, mode == zorn::ExportMode::DepthMap ? zorn::OutputKind::DepthMap : zorn::OutputKind::Picture3D,
+        path.toStdString(), context, nullptr);
   } catch (const zorn::SaveError& e) {
     ShowSaveRefusal(QString::fromUtf8(e.what()) + QStringLiteral("."));
   } catch (const zorn::ConvertError& e) {
@@ -105,9 +109,9 @@ void TForm1::SaveBmp(zorn::ExportMode mode) {
 
 void TForm1::CheckBox3Click() { ShowDepthPicture(); }
 
-void TForm1::Button21Click() { SaveViewingClick(ViewingFile::DepthView); }
+void TForm1::Button21Click() { SaveViewingClick(zorn::OutputKind::DepthView); }
 
-void TForm1::SaveViewingClick(ViewingFile kind) {
+void TForm1::SaveViewingClick(zorn::OutputKind kind) {
   if (!SaveDialog1->Execute()) return;
   LongOperation operation(*this);
   const QString path = SaveDialog1->FileName;
@@ -124,42 +128,36 @@ void TForm1::SaveViewingClick(ViewingFile kind) {
 // The same writers as zorn-cli's options: the depth spread over Edit15's
 // length, the PNG for viewing in the colours of the picture shown (grey, or
 // turbo while «Цветная карта» is ticked), the point cloud a relief of one
-// pixel per depth step (the window knows no camera).
-void TForm1::SaveViewing(ViewingFile kind, const QString& path) {
+// pixel per depth step and GDepth's distances in units of the near one (the
+// window knows no camera).
+void TForm1::SaveViewing(zorn::OutputKind kind, const QString& path) {
   const std::string file = path.toStdString();
   const int length = zorn::StrToInt(Edit15->text());
-  const zorn::DepthRange range = SearchedRadius ? zorn::SearchedDepths(*this, length, *SearchedRadius)
-                                                : zorn::DepthRange{length, 0, FrameHeight - 1};
-  switch (kind) {
-    case ViewingFile::DepthView:
-      return zorn::WritePicturePng(
-          zorn::DepthViewPicture(*this, range,
-                                 CheckBox3->isChecked() ? zorn::Colormap::Turbo : zorn::Colormap::Grey),
-          file);
-    case ViewingFile::Rgbd:
-      return zorn::WritePicturePng(
-          zorn::SideBySide(zorn::RightFramePicture(*this), zorn::GreyDepthPicture(*this, range)), file);
-    case ViewingFile::Photo3d: {
-      // The name chosen for the picture; its depth beside it as NAME_depth.jpg.
-      const std::string base =
-          path.endsWith(QStringLiteral(".jpg"), Qt::CaseInsensitive) ? file.substr(0, file.size() - 4) : file;
-      zorn::WritePictureJpeg(zorn::RightFramePicture(*this), base + ".jpg");
-      return zorn::WritePictureJpeg(zorn::GreyDepthPicture(*this, range), base + "_depth.jpg");
-    }
-    case ViewingFile::Ply:
-      zorn::WritePlyFile(file, *this, range, {}, nullptr);
-      return;
-    case ViewingFile::GDepth: {
-      const auto values = zorn::GDepthDistances(FarX, NearX);
-      if (!values)
-        throw zorn::SaveError(
-            "Файл «" + file +
-            "» не сохранён: расстояния видны только при 0 < X дальнего смещения < X ближнего, а заданы " +
-            std::to_string(FarX) + " и " + std::to_string(NearX));
-      return zorn::WriteGDepthJpeg(zorn::RightFramePicture(*this), zorn::RangeInverseDepth(*this, range),
-                                   *values, file);
-    }
-  }
+  zorn::OutputContext context;
+  context.range = SearchedRadius ? zorn::SearchedDepths(*this, length, *SearchedRadius)
+                                 : zorn::DepthRange{length, 0, FrameHeight - 1};
+  context.colormap = CheckBox3->isChecked() ? zorn::Colormap::Turbo : zorn::Colormap::Grey;
+  if (kind == zorn::OutputKind::GDepth) context.gdepth = GDepthValues(file);
+  zorn::WriteOutput(*this, kind, ViewingName(kind, path), context, &zorn::LinkedPhotoSupport());
+}
+
+// The name chosen for the picture of the JPEG pair stands for both: its
+// depth is saved beside it as NAME_depth.jpg.
+std::string TForm1::ViewingName(zorn::OutputKind kind, const QString& path) {
+  const std::string file = path.toStdString();
+  if (kind != zorn::OutputKind::Photo3d || !path.endsWith(QStringLiteral(".jpg"), Qt::CaseInsensitive))
+    return file;
+  return file.substr(0, file.size() - 4);
+}
+
+zorn::GDepthRange TForm1::GDepthValues(const std::string& file) const {
+  const auto values = zorn::GDepthDistances(FarX, NearX);
+  if (!values)
+    throw zorn::SaveError(
+        "Файл «" + file +
+        "» не сохранён: расстояния видны только при 0 < X дальнего смещения < X ближнего, а заданы " +
+        std::to_string(FarX) + " и " + std::to_string(NearX));
+  return *values;
 }
 
 void TForm1::ShowSaveRefusal(const QString& text) {

@@ -14,8 +14,8 @@
 #include "app/form/form.h"
 #include "app/long_operation.h"
 #include "offsets/estimate_offsets.h"
-#include "refine/search_depths.h"
 #include "search/depth_search.h"
+#include "usecases/search_depths.h"
 
 using zorn::StrToInt;
 

@@ -244,7 +244,7 @@ TEST(Manifest, ADisparityFileIsAnOutputOfItsLine) {
   const auto lines =
       ParseManifest("left\tright\tfar\tnear\tdisparity-pfm\nl\tr\tauto\tauto\td.pfm\n", "base", Batch());
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0].pair.disparityPfmFile, "base/d.pfm");
+  EXPECT_EQ(lines[0].pair.Output(OutputKind::DisparityPfm), "base/d.pfm");
   EXPECT_EQ(lines[0].Outputs(), std::vector<std::string>{"base/d.pfm"});
 }
 
@@ -274,13 +274,14 @@ TEST(Manifest, ViewingFilesAreOutputsOfTheirLine) {
       "l\tr\t0,0\t5,0\t\t\t/abs/q\t\n",
       "base", Batch());
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0].pair.depthViewFile, "base/v.png");
-  EXPECT_EQ(lines[0].pair.rgbdFile, "base/d.png");
-  EXPECT_EQ(lines[0].pair.photo3dBase, "base/p");
-  EXPECT_EQ(lines[0].pair.plyFile, "base/c.ply");
-  EXPECT_EQ(lines[0].Outputs(), (std::vector<std::string>{"base/v.png", "base/d.png", "base/c.ply",
-                                                          "base/p.jpg", "base/p_depth.jpg"}));
-  EXPECT_FALSE(lines[1].pair.depthViewFile || lines[1].pair.rgbdFile || lines[1].pair.plyFile);
+  EXPECT_EQ(lines[0].pair.Output(OutputKind::DepthView), "base/v.png");
+  EXPECT_EQ(lines[0].pair.Output(OutputKind::Rgbd), "base/d.png");
+  EXPECT_EQ(lines[0].pair.Output(OutputKind::Photo3d), "base/p");
+  EXPECT_EQ(lines[0].pair.Output(OutputKind::Ply), "base/c.ply");
+  EXPECT_EQ(lines[0].Outputs(), (std::vector<std::string>{"base/v.png", "base/d.png", "base/p.jpg",
+                                                          "base/p_depth.jpg", "base/c.ply"}));
+  EXPECT_FALSE(lines[1].pair.Output(OutputKind::DepthView) || lines[1].pair.Output(OutputKind::Rgbd) ||
+               lines[1].pair.Output(OutputKind::Ply));
   EXPECT_EQ(lines[1].Outputs(), (std::vector<std::string>{"/abs/q.jpg", "/abs/q_depth.jpg"}));
 }
 

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <new>
+#include <stdexcept>
 
+#include "cli/exit_codes.h"
 #include "cli/options.h"
 #include "cli/summary.h"
 #include "search/search_threads.h"
@@ -27,7 +31,7 @@ TEST(CommandLine, RequiredOnlyTakesTheWindowsDefaults) {
   EXPECT_EQ(o.far, (Offset{2, 1}));
   EXPECT_EQ(o.near, (Offset{16, -1}));
   EXPECT_EQ(o.radius, 3);
-  EXPECT_FALSE(o.depthMapFile || o.picture3dFile || o.width || o.maxDepth);
+  EXPECT_FALSE(o.Output(OutputKind::DepthMap) || o.Output(OutputKind::Picture3D) || o.width || o.maxDepth);
   EXPECT_EQ(o.engine, Engine::Fast);
   EXPECT_EQ(o.threads, SearchThreads(0));
   EXPECT_FALSE(o.quiet);
@@ -42,8 +46,8 @@ TEST(CommandLine, EveryOptionReachesItsField) {
   EXPECT_EQ(o.far, (Offset{-7, -3}));
   EXPECT_EQ(o.near, (Offset{-20, 4}));
   EXPECT_EQ(o.radius, 0);
-  EXPECT_EQ(o.depthMapFile, "d");
-  EXPECT_EQ(o.picture3dFile, "p.x");
+  EXPECT_EQ(o.Output(OutputKind::DepthMap), "d");
+  EXPECT_EQ(o.Output(OutputKind::Picture3D), "p.x");
   EXPECT_EQ(o.width, 641);
   EXPECT_EQ(o.maxDepth, -1);
   EXPECT_EQ(o.engine, Engine::Literal);
@@ -61,7 +65,7 @@ TEST(CommandLine, OneFileHoldsThePair) {
                "sbs.png"});
   EXPECT_EQ(o.split, Split::Parallel);
   EXPECT_FALSE(o.fit);
-  EXPECT_EQ(o.depthPng16File, "d.png");
+  EXPECT_EQ(o.Output(OutputKind::DepthPng16), "d.png");
   EXPECT_EQ(ParseOk({"--far", "2,1", "--near", "16,1", "--split", "cross", "x.jpg"}).split, Split::Cross);
 }
 
@@ -157,10 +161,10 @@ TEST(CommandLine, AutomaticOffsetsReplaceFarAndNear) {
     EXPECT_EQ(o.autoOffsets, c.autoOffsets);
     EXPECT_EQ(o.align, c.align);
     EXPECT_EQ(o.refine, c.refine);
-    EXPECT_EQ(o.disparityPfmFile, c.pfm);
+    EXPECT_EQ(o.Output(OutputKind::DisparityPfm), c.pfm);
   }
   const CliOptions plain = ParseOk({"--far", "0,0", "--near", "5,0", "l", "r"});
-  EXPECT_FALSE(plain.autoOffsets || plain.align || plain.refine || plain.disparityPfmFile);
+  EXPECT_FALSE(plain.autoOffsets || plain.align || plain.refine || plain.Output(OutputKind::DisparityPfm));
 
   const std::pair<QStringList, const char*> bad[] = {
       {{"--auto", "--far", "0,0", "l", "r"}, "--auto находит смещения само и не сочетается с --far"},
@@ -243,7 +247,8 @@ namespace {
 
 TEST(CommandLine, ViewingOutputsReachTheirFields) {
   const CliOptions plain = ParseOk({"--far", "0,0", "--near", "5,0", "l", "r"});
-  EXPECT_FALSE(plain.depthViewFile || plain.rgbdFile || plain.photo3dBase || plain.plyFile || plain.focal ||
+  EXPECT_FALSE(plain.Output(OutputKind::DepthView) || plain.Output(OutputKind::Rgbd) ||
+               plain.Output(OutputKind::Photo3d) || plain.Output(OutputKind::Ply) || plain.focal ||
                plain.baseline);
   EXPECT_EQ(plain.colormap, Colormap::Grey);
   EXPECT_EQ(plain.reliefScale, 1.0);
@@ -253,13 +258,13 @@ TEST(CommandLine, ViewingOutputsReachTheirFields) {
                                 "--photo3d", "base",       "--ply",   "c.ply",      "--relief-scale",
                                 "0.25",      "--focal",    "1200.5",  "--baseline", "6e-2",
                                 "l",         "r"});
-  EXPECT_EQ(o.depthViewFile, "v.png");
+  EXPECT_EQ(o.Output(OutputKind::DepthView), "v.png");
   EXPECT_EQ(o.colormap, Colormap::Viridis);
-  EXPECT_EQ(o.rgbdFile, "d.png");
-  EXPECT_EQ(o.photo3dBase, "base");
-  EXPECT_EQ(Photo3dPicture(*o.photo3dBase), "base.jpg");
-  EXPECT_EQ(Photo3dDepth(*o.photo3dBase), "base_depth.jpg");
-  EXPECT_EQ(o.plyFile, "c.ply");
+  EXPECT_EQ(o.Output(OutputKind::Rgbd), "d.png");
+  EXPECT_EQ(o.Output(OutputKind::Photo3d), "base");
+  EXPECT_EQ(OutputFiles(OutputKind::Photo3d, *o.Output(OutputKind::Photo3d)),
+            (std::vector<std::string>{"base.jpg", "base_depth.jpg"}));
+  EXPECT_EQ(o.Output(OutputKind::Ply), "c.ply");
   EXPECT_EQ(o.reliefScale, 0.25);
   EXPECT_EQ(o.focal, 1200.5);
   EXPECT_EQ(o.baseline, 0.06);
@@ -289,6 +294,66 @@ TEST(CommandLine, ViewingOutputsRefusals) {
     const ParsedCommand parsed = Parse({"--batch", "m", output, "x"});
     ASSERT_TRUE(std::holds_alternative<BadArguments>(parsed)) << output;
     EXPECT_NE(std::get<BadArguments>(parsed).message.find("в пакетном режиме"), std::string::npos) << output;
+  }
+}
+
+TEST(Summary, MillisecondsHaveThreeSignificantDigits) {
+  const std::pair<double, const char*> cases[] = {
+      {0.0001234, "0.123"}, {0.001234, "1.23"}, {0.009996, "10.0"}, {0.01234, "12.3"}, {0.09996, "100"},
+      {0.1234, "123"},      {0.9996, "1000"},   {1.2345, "1230"},   {12.345, "12300"},
+  };
+  for (const auto& [seconds, text] : cases) EXPECT_EQ(Milliseconds(seconds), text) << seconds;
+}
+
+TEST(Options, TimingsOnlyForASingleRun) {
+  EXPECT_TRUE(std::get<CliOptions>(Parse({"--timings", "--far", "1,0", "--near", "2,0", "l", "r"})).timings);
+  EXPECT_FALSE(std::get<CliOptions>(Parse({"--far", "1,0", "--near", "2,0", "l", "r"})).timings);
+  EXPECT_TRUE(std::holds_alternative<BadArguments>(Parse({"--timings", "--batch", "m.tsv", "--far", "1,0"})));
+}
+
+}  // namespace
+}  // namespace zorn::cli
+
+namespace zorn::cli {
+namespace {
+
+std::exception_ptr Thrown(const std::function<void()>& thrower) {
+  try {
+    thrower();
+  } catch (...) {
+    return std::current_exception();
+  }
+  return nullptr;
+}
+
+// One mapping for single runs and batch lines: every error has its code.
+TEST(ExitCodes, EveryErrorHasItsCode) {
+  const std::pair<std::function<void()>, ExitCode> cases[] = {
+      {[] { throw CliError(kSearchRefused, "x"); }, kSearchRefused},
+      {[] { throw CliError(kInputRefused, "x"); }, kInputRefused},
+      {[] { throw std::bad_alloc(); }, kOutOfMemory},
+      {[] { throw std::runtime_error("x"); }, kOutputFailed},
+  };
+  for (const auto& [thrower, code] : cases) EXPECT_EQ(FailureOf(Thrown(thrower), false).code, code);
+}
+
+TEST(ExitCodes, OutOfMemorySaysWhatTheSearchNeeds) {
+  const std::string plain = FailureOf(Thrown([] { throw std::bad_alloc(); }), false).message;
+  const std::string refined = FailureOf(Thrown([] { throw std::bad_alloc(); }), true).message;
+  EXPECT_NE(plain.find("поиску нужно около 140 МиБ"), std::string::npos) << plain;
+  EXPECT_EQ(plain.find("уточнённому"), std::string::npos) << plain;
+  EXPECT_NE(refined.find("уточнённому — ещё до 600 МиБ"), std::string::npos) << refined;
+}
+
+TEST(ExitCodes, HelpNamesEveryCodeWithinItsColumns) {
+  const std::string help = std::get<ShowHelp>(Parse({"--help"})).text;
+  for (const char* said : {"0 готово", "2 неверные", "3 поиск", "(длина 0 или 149 и больше)", "4 входной",
+                           "5 выходной", "6 в пакете", "7 недостаточно"})
+    EXPECT_NE(help.find(said), std::string::npos) << said;
+  const std::string codes = ExitCodesHelp();
+  for (std::size_t start = 0, end; start < codes.size(); start = end + 1) {
+    end = std::min(codes.find('\n', start), codes.size());
+    EXPECT_LE(QString::fromStdString(codes.substr(start, end - start)).size(), 80);
   }
 }
 

@@ -61,13 +61,20 @@ EOF
 "$cli" --far 2,1 --near 16,1 "$samples/left.bmp" "$samples/right.bmp" 2>"$work/err" >"$work/out"
 [ "$(wc -l <"$work/err")" = 1 ] || fail "stderr off a terminal holds more than the summary: $(cat "$work/err")"
 [ -s "$work/out" ] && fail "stdout is not empty: $(cat "$work/out")"
-grep -qE '^320 × 240, дальнее 2,1, ближнее 16,1, кандидатов 15, длина поиска 14, движок fast, потоков [0-9]+, [0-9.]+ с, [0-9.]+ млн оценок точка-кандидат/с$' "$work/err" ||
+grep -qE '^320 × 240, дальнее 2,1, ближнее 16,1, кандидатов 15, длина поиска 14, движок fast, потоков [0-9]+, [0-9.]+ мс, [0-9.]+ млн оценок точка-кандидат/с$' "$work/err" ||
   fail "summary line: $(cat "$work/err")"
 
 # --quiet leaves nothing but errors, not even the summary.
 "$cli" --quiet --far 2,1 --near 16,1 "$samples/left.bmp" "$samples/right.bmp" 2>"$work/err" >"$work/out" ||
   fail "--quiet run: exit $?"
 [ -s "$work/err" ] && fail "stderr with --quiet: $(cat "$work/err")"
+
+# --timings: the stages in milliseconds, quiet or not.
+"$cli" --quiet --timings --far 2,1 --near 16,1 --depth-map "$work/t.bmp" "$samples/left.bmp" "$samples/right.bmp" \
+  2>"$work/err" || fail "--timings run: exit $?"
+ms='[0-9][0-9.]* мс'
+grep -qxE "zorn-cli: время: загрузка $ms, план $ms, поиск $ms, запись $ms, всего $ms" "$work/err" &&
+  [ "$(wc -l <"$work/err")" = 1 ] || fail "--timings: $(cat "$work/err")"
 
 # A terminal gets the progress bar, unless --quiet.
 for quiet in "" --quiet; do

@@ -1,0 +1,39 @@
+#include "usecases/search_depths.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "refine/refined_search.h"
+
+namespace zorn {
+namespace {
+
+// Unknown everywhere but in the rows [first, first + rows) of bottom-up y.
+void ForgetUnstoredRows(const WorkingState& state, int first, int rows, std::vector<float>& offsetX) {
+  const std::size_t width = state.FrameWidth;
+  offsetX.resize(width * state.FrameHeight, std::numeric_limits<float>::infinity());
+  for (int y = 0; y < state.FrameHeight; ++y)
+    if (y < first || y >= first + rows)
+      std::fill_n(offsetX.begin() + static_cast<std::ptrdiff_t>((state.FrameHeight - 1 - y) * width), width,
+                  std::numeric_limits<float>::infinity());
+}
+
+}  // namespace
+
+int SearchDepths(WorkingState& state, const SearchPlan& plan, const DepthOptions& options,
+                 const SearchPump& pump, std::vector<float>* offsetX) {
+  int rows = 0;
+  if (options.refine) {
+    // RefineRows leaves the values alone when it has no row to search.
+    if (offsetX)
+      offsetX->assign(static_cast<std::size_t>(state.FrameWidth) * state.FrameHeight,
+                      std::numeric_limits<float>::infinity());
+    rows = RefineRows(state, plan, options.threads, pump, offsetX);
+  } else {
+    rows = SearchRows(state, plan, options.engine, options.threads, pump, offsetX);
+  }
+  if (offsetX) ForgetUnstoredRows(state, plan.FirstRow(), rows, *offsetX);
+  return rows;
+}
+
+}  // namespace zorn

@@ -1,0 +1,25 @@
+#include "usecases/search_words.h"
+
+namespace zorn {
+
+const char* EngineName(Engine engine) { return engine == Engine::Fast ? "fast" : "literal"; }
+
+std::optional<Engine> EngineNamed(const std::string& name) {
+  for (const Engine engine : {Engine::Fast, Engine::Literal})
+    if (name == EngineName(engine)) return engine;
+  return std::nullopt;
+}
+
+std::string UnknownEngine(const std::string& name) {
+  return "неизвестный движок «" + name + "», есть " + EngineName(Engine::Fast) + " и " +
+         EngineName(Engine::Literal);
+}
+
+std::string OffsetText(Offset offset) { return std::to_string(offset.x) + "," + std::to_string(offset.y); }
+
+std::string RefusalText(const SearchPlan& plan, Offset far, Offset near) {
+  return plan.refusal + " (дальнее " + OffsetText(far) + ", ближнее " + OffsetText(near) + ", длина " +
+         std::to_string(plan.length) + ")";
+}
+
+}  // namespace zorn
