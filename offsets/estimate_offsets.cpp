@@ -7,6 +7,7 @@
 #include <opencv2/calib3d.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "camera_turn.h"
 #include "files/picture_file.h"
 #include "pair_matches.h"
 #include "search/depth_search.h"
@@ -297,12 +298,67 @@ cv::Mat Warped(const cv::Mat& columns, const cv::Matx33d& map, const OffsetTunin
   cv::Mat warped;
   // Repeated edge pixels rather than black: a black edge is a strong
   // feature that the right frame does not have.
-  cv::warpAffine(columns, warped, cv::Mat(map).rowRange(0, 2), columns.size(), tuning.interpolation,
-                 cv::BORDER_REPLICATE);
+  if (map(2, 0) == 0 && map(2, 1) == 0)
+    cv::warpAffine(columns, warped, cv::Mat(map).rowRange(0, 2), columns.size(), tuning.interpolation,
+                   cv::BORDER_REPLICATE);
+  else
+    cv::warpPerspective(columns, warped, map, columns.size(), tuning.interpolation, cv::BORDER_REPLICATE);
   // Cubic weights overshoot at sharp edges; the frame holds bytes.
   cv::max(warped, cv::Scalar::all(0), warped);
   cv::min(warped, cv::Scalar::all(255), warped);
   return warped;
+}
+
+// Levelling rounds: a second round corrects what the first one's matches,
+// taken on the turned frame, got slightly wrong.  False when the warped
+// pair has no estimate, which `current` then holds.
+bool Level(const cv::Mat& left, const cv::Mat& right, int width, int height, const OffsetTuning& tuning,
+           cv::Matx33d& total, PairEstimate& current) {
+  RowModel model = current.model;
+  for (int round = 0; round < tuning.alignRounds; ++round) {
+    total = Levelling(model, width, height) * total;
+    current = EstimateOnColumns(Warped(left, total, tuning), right, width, height, tuning);
+    if (!current.estimate.found) return false;
+    if (VerticalSpread(current.model, width, height) <= kAlignedWithin) break;
+    model = current.model;
+  }
+  return true;
+}
+
+// The turn and scale of the left frame against the right one.
+std::string TurnAndScaleText(const cv::Matx33d& total) {
+  const double a = total(0, 0), b = total(0, 1);
+  const double degrees = -std::atan2(b, a) * 180.0 / CV_PI;
+  const double scale = 1.0 / std::hypot(a, b);
+  return " он был повёрнут на " + Number(degrees, 2) + "° и масштабирован в " + Number(scale, 3) + " раза";
+}
+
+// A map of frame pixels as a map of the columns view, whose x is the frame's y.
+cv::Matx33d InColumns(const cv::Matx33d& map) {
+  const cv::Matx33d swap(0, 1, 0, 1, 0, 0, 0, 0, 1);
+  return swap * map * swap;
+}
+
+// When the rows still disagree in a way a turned camera explains (keystone:
+// a yaw or a pitch tilts rows differently across the frame), the left frame
+// is warped back by that turn too.  Says what was done, or nothing.
+std::string Unkeystone(const cv::Mat& left, const cv::Mat& right, int width, int height,
+                       const OffsetTuning& tuning, cv::Matx33d& total, PairEstimate& current) {
+  const double focal = AssumedFocal(width, height);
+  double residual = 0;
+  const CameraTurn turn = FitTurn(current.pairs, width, height, focal, residual);
+  if (VerticalReach(turn, width, height, focal) <= tuning.keystoneAbove) return {};
+  if (std::max({std::fabs(turn.yaw), std::fabs(turn.pitch), std::fabs(turn.roll)}) > tuning.keystoneLimit)
+    return ", но поворот камеры между снимками (" + Number(turn.yaw, 1) + "° по горизонтали, " +
+           Number(turn.pitch, 1) + "° по вертикали) больше, чем выравнивание исправляет (" +
+           Number(tuning.keystoneLimit, 0) + "°), и оставлен";
+  const cv::Matx33d next = InColumns(turn.Map(width, height, focal)) * total;
+  PairEstimate unturned = EstimateOnColumns(Warped(left, next, tuning), right, width, height, tuning);
+  if (!unturned.estimate.found) return {};
+  total = next;
+  current = std::move(unturned);
+  return " поворот камеры между снимками исправлен (" + Number(turn.yaw, 2) + "° по горизонтали, " +
+         Number(turn.pitch, 2) + "° по вертикали)";
 }
 
 double WorkingFactor(int width, int height, const OffsetTuning& tuning) {
@@ -318,6 +374,7 @@ PairEstimate EstimateOnColumns(const cv::Mat& left, const cv::Mat& right, int wi
   const cv::Mat leftGrey = GreyColumns(left, factor), rightGrey = GreyColumns(right, factor);
   const ConsistentMatches consistent = ConsistentPairs(leftGrey, rightGrey, factor, tuning);
   result.model = consistent.model;
+  result.pairs = consistent.pairs;
   const int count = static_cast<int>(consistent.pairs.size());
   if (count < tuning.minMatches) {
     result.estimate.matches = count;
@@ -343,38 +400,28 @@ OffsetEstimate AlignAndEstimate(WorkingState& state, const OffsetTuning& tuning)
   const int width = state.FrameWidth, height = state.FrameHeight;
   cv::Mat left = FrameColumns(state.LeftFrame.get(), width, height);
   const cv::Mat right = FrameColumns(state.RightFrame.get(), width, height);
-  PairEstimate first = EstimateOnColumns(left, right, width, height, tuning);
-  if (first.estimate.matches < tuning.minMatches) return first.estimate;
-  if (VerticalSpread(first.model, width, height) <= kAlignAbove) {
-    first.estimate.notice =
-        "Кадры не повёрнуты друг относительно друга, выравнивание не понадобилось. " + first.estimate.notice;
-    return first.estimate;
-  }
+  PairEstimate current = EstimateOnColumns(left, right, width, height, tuning);
+  if (current.estimate.matches < tuning.minMatches) return current.estimate;
 
-  // A second round corrects what the first one's matches, taken on the
-  // turned frame, got slightly wrong; both are applied to the frame as
-  // loaded, so that it is resampled once.
+  // Every warp is applied to the frame as loaded, so that it is resampled once.
   cv::Matx33d total = cv::Matx33d::eye();
-  RowModel model = first.model;
-  cv::Mat warped;
-  PairEstimate aligned;
-  for (int round = 0; round < tuning.alignRounds; ++round) {
-    total = Levelling(model, width, height) * total;
-    warped = Warped(left, total, tuning);
-    aligned = EstimateOnColumns(warped, right, width, height, tuning);
-    if (!aligned.estimate.found) return aligned.estimate;
-    if (VerticalSpread(aligned.model, width, height) <= kAlignedWithin) break;
-    model = aligned.model;
+  std::string done;
+  if (VerticalSpread(current.model, width, height) > kAlignAbove) {
+    if (!Level(left, right, width, height, tuning, total, current)) return current.estimate;
+    done = TurnAndScaleText(total);
   }
-  warped.copyTo(left);
-  // The turn and scale of the left frame against the right one.
-  const double a = total(0, 0), b = total(0, 1);
-  const double degrees = -std::atan2(b, a) * 180.0 / CV_PI;
-  const double scale = 1.0 / std::hypot(a, b);
-  aligned.estimate.aligned = true;
-  aligned.estimate.notice = "Левый кадр выровнен по правому: он был повёрнут на " + Number(degrees, 2) +
-                            "° и масштабирован в " + Number(scale, 3) + " раза. " + aligned.estimate.notice;
-  return aligned.estimate;
+  if (!current.estimate.found) return current.estimate;
+  const std::string keystone = Unkeystone(left, right, width, height, tuning, total, current);
+  if (done.empty() && keystone.empty()) {
+    current.estimate.notice = "Кадры не повёрнуты друг относительно друга, выравнивание не понадобилось. " +
+                              current.estimate.notice;
+    return current.estimate;
+  }
+  Warped(left, total, tuning).copyTo(left);
+  current.estimate.aligned = true;
+  current.estimate.notice =
+      "Левый кадр выровнен по правому:" + done + keystone + ". " + current.estimate.notice;
+  return current.estimate;
 }
 
 OffsetEstimate AlignAndEstimate(WorkingState& state) { return AlignAndEstimate(state, OffsetTuning{}); }

@@ -53,6 +53,11 @@ struct OffsetTuning {
   // Alignment: rounds of matching and warping, and the resampling.
   int alignRounds = 2;
   int interpolation = 2;  // cv::INTER_CUBIC
+  // Keystone: a camera turn that tilts the rows by more than this many
+  // pixels across the frame is warped back, unless it is larger than a
+  // hand-held second shot takes (degrees about any axis).
+  double keystoneAbove = 0.5;
+  double keystoneLimit = 10.0;
   // Widen the ends to what block matching of small grey copies finds.
   bool dense = true;
   int denseSide = 320;
@@ -130,6 +135,7 @@ ConsistentMatches ConsistentPairs(const cv::Mat& leftGrey, const cv::Mat& rightG
 struct PairEstimate {
   OffsetEstimate estimate;
   RowModel model;
+  std::vector<PointPair> pairs;  // the consistent matches
 };
 PairEstimate EstimateOnColumns(const cv::Mat& left, const cv::Mat& right, int width, int height,
                                const OffsetTuning& tuning);
