@@ -360,7 +360,8 @@ const Turn kTurns[] = {{"untouched", 0, 0, 0}, {"yaw 1°", 1, 0, 0},      {"yaw 
 
 void KeystoneTable(const fs::path& stereo, WorkingState& state) {
   std::printf(
-      "\n--auto --align --refine with the left camera turned, > 1 px of the non-occluded pixels:\n\n| scene "
+      "\n--auto --align --refine with the left camera turned, > 1 px of the non-occluded pixels, less the "
+      "common shift:\n\n| scene "
       "|");
   for (const Turn& turn : kTurns) std::printf(" %s |", turn.name);
   std::printf("\n|---|---|---|---|---|---|---|\n");

@@ -17,10 +17,14 @@ constexpr int kIterations = 50;
 // A match this close to its row after the first fit takes part in the second.
 constexpr double kInlier = 0.5;
 
-using Parameters = std::array<double, 4>;  // yaw, pitch, roll (radians), log zoom
+// yaw, pitch, roll (radians), log zoom, and a vertical shift (pixels): a
+// camera moved up or down between the shots shifts every row alike, which
+// is no turn and which the search's rows absorb.
+constexpr int kParameters = 5;
+using Parameters = std::array<double, kParameters>;
 
 CameraTurn TurnOf(const Parameters& p) {
-  return {p[0] / kDegree, p[1] / kDegree, p[2] / kDegree, std::exp(p[3])};
+  return {p[0] / kDegree, p[1] / kDegree, p[2] / kDegree, std::exp(p[3]), p[4]};
 }
 
 double MappedY(const cv::Matx33d& map, double x, double y) {
@@ -28,10 +32,12 @@ double MappedY(const cv::Matx33d& map, double x, double y) {
   return v[1] / v[2];
 }
 
-std::vector<double> Misses(const std::vector<PointPair>& pairs, const cv::Matx33d& map) {
+std::vector<double> Misses(const std::vector<PointPair>& pairs, const CameraTurn& turn, int width, int height,
+                           double focal) {
+  const cv::Matx33d map = turn.Map(width, height, focal);
   std::vector<double> misses;
   misses.reserve(pairs.size());
-  for (const PointPair& m : pairs) misses.push_back(MappedY(map, m.leftX, m.leftY) - m.rightY);
+  for (const PointPair& m : pairs) misses.push_back(MappedY(map, m.leftX, m.leftY) - turn.shift - m.rightY);
   return misses;
 }
 
@@ -45,34 +51,34 @@ double MedianAbsolute(std::vector<double> values) {
 // One damped Gauss-Newton step of the weighted misses; false when it would not help.
 bool Step(const std::vector<PointPair>& pairs, int width, int height, double focal, Parameters& p,
           double& damping) {
-  const auto mapOf = [&](const Parameters& q) { return TurnOf(q).Map(width, height, focal); };
-  const std::vector<double> misses = Misses(pairs, mapOf(p));
+  const auto missesOf = [&](const Parameters& q) { return Misses(pairs, TurnOf(q), width, height, focal); };
+  const std::vector<double> misses = missesOf(p);
   constexpr double kDelta = 1e-6;
-  std::array<std::vector<double>, 4> slopes;
-  for (int k = 0; k < 4; ++k) {
+  std::array<std::vector<double>, kParameters> slopes;
+  for (int k = 0; k < kParameters; ++k) {
     Parameters moved = p;
     moved[k] += kDelta;
-    slopes[k] = Misses(pairs, mapOf(moved));
+    slopes[k] = missesOf(moved);
     for (std::size_t i = 0; i < misses.size(); ++i) slopes[k][i] = (slopes[k][i] - misses[i]) / kDelta;
   }
-  cv::Matx44d normal = cv::Matx44d::zeros();
-  cv::Vec4d gradient(0, 0, 0, 0);
+  cv::Matx<double, kParameters, kParameters> normal = cv::Matx<double, kParameters, kParameters>::zeros();
+  cv::Vec<double, kParameters> gradient = cv::Vec<double, kParameters>::all(0);
   double cost = 0;
   for (std::size_t i = 0; i < misses.size(); ++i) {
     const double weight = std::fabs(misses[i]) <= kHuber ? 1.0 : kHuber / std::fabs(misses[i]);
     cost += weight * misses[i] * misses[i];
-    for (int a = 0; a < 4; ++a) {
+    for (int a = 0; a < kParameters; ++a) {
       gradient[a] += weight * slopes[a][i] * misses[i];
-      for (int b = 0; b < 4; ++b) normal(a, b) += weight * slopes[a][i] * slopes[b][i];
+      for (int b = 0; b < kParameters; ++b) normal(a, b) += weight * slopes[a][i] * slopes[b][i];
     }
   }
-  for (int a = 0; a < 4; ++a) normal(a, a) *= 1.0 + damping;
-  cv::Vec4d change;
+  for (int a = 0; a < kParameters; ++a) normal(a, a) *= 1.0 + damping;
+  cv::Vec<double, kParameters> change;
   if (!cv::solve(normal, -gradient, change, cv::DECOMP_SVD)) return false;
   Parameters next = p;
-  for (int k = 0; k < 4; ++k) next[k] += change[k];
+  for (int k = 0; k < kParameters; ++k) next[k] += change[k];
   double nextCost = 0;
-  for (double miss : Misses(pairs, mapOf(next))) {
+  for (double miss : missesOf(next)) {
     const double weight = std::fabs(miss) <= kHuber ? 1.0 : kHuber / std::fabs(miss);
     nextCost += weight * miss * miss;
   }
@@ -100,7 +106,7 @@ double AssumedFocal(int width, int height) { return std::max(width, height); }
 
 CameraTurn FitTurn(const std::vector<PointPair>& pairs, int width, int height, double focal,
                    double& residual) {
-  Parameters p{0, 0, 0, 0};
+  Parameters p{0, 0, 0, 0, 0};
   // Huber weights find the turn near enough to tell the wrong matches; a
   // second fit without them is not pulled by them at all.
   std::vector<PointPair> kept = pairs;
@@ -108,7 +114,7 @@ CameraTurn FitTurn(const std::vector<PointPair>& pairs, int width, int height, d
     double damping = 1e-3;
     for (int i = 0; i < kIterations && Step(kept, width, height, focal, p, damping); ++i) {
     }
-    const std::vector<double> misses = Misses(pairs, TurnOf(p).Map(width, height, focal));
+    const std::vector<double> misses = Misses(pairs, TurnOf(p), width, height, focal);
     const double within = std::max(kInlier, 3 * MedianAbsolute(misses));
     kept.clear();
     for (std::size_t i = 0; i < pairs.size(); ++i)
@@ -116,7 +122,7 @@ CameraTurn FitTurn(const std::vector<PointPair>& pairs, int width, int height, d
     if (kept.size() < 4) break;
   }
   const CameraTurn turn = TurnOf(p);
-  residual = MedianAbsolute(Misses(pairs, turn.Map(width, height, focal)));
+  residual = MedianAbsolute(Misses(pairs, turn, width, height, focal));
   return turn;
 }
 

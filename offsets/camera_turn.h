@@ -19,6 +19,8 @@ struct CameraTurn {
   // Degrees about the vertical, the horizontal and the viewing axis, and
   // the left focal length over the right one.
   double yaw = 0, pitch = 0, roll = 0, zoom = 1;
+  // Rows (pixels) the camera moved up between the shots: no part of the map.
+  double shift = 0;
   // Frame pixels (x from the left, y up from the bottom row) of the left
   // frame to where the right camera's turn would have put them.
   cv::Matx33d Map(int width, int height, double focal) const;
@@ -28,8 +30,8 @@ struct CameraTurn {
 // a normal lens, as wide as the frame.
 double AssumedFocal(int width, int height);
 
-// The turn that puts the left points of the matches on the rows of their
-// right points, robust to a share of wrong matches; `residual` receives the
+// The turn (and shift) that puts the left points of the matches on the rows
+// of their right points, robust to a share of wrong matches; `residual` receives the
 // median vertical miss left over, in pixels.
 CameraTurn FitTurn(const std::vector<PointPair>& pairs, int width, int height, double focal,
                    double& residual);

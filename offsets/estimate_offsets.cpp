@@ -341,24 +341,34 @@ cv::Matx33d InColumns(const cv::Matx33d& map) {
 
 // When the rows still disagree in a way a turned camera explains (keystone:
 // a yaw or a pitch tilts rows differently across the frame), the left frame
-// is warped back by that turn too.  Says what was done, or nothing.
+// is warped back by that turn too, in rounds as the levelling is: the
+// matches of a frame turned far keep to the rows less well, so the first
+// fit falls short.  Says what was done, or nothing.
 std::string Unkeystone(const cv::Mat& left, const cv::Mat& right, int width, int height,
                        const OffsetTuning& tuning, cv::Matx33d& total, PairEstimate& current) {
   const double focal = AssumedFocal(width, height);
-  double residual = 0;
-  const CameraTurn turn = FitTurn(current.pairs, width, height, focal, residual);
-  if (VerticalReach(turn, width, height, focal) <= tuning.keystoneAbove) return {};
-  if (std::max({std::fabs(turn.yaw), std::fabs(turn.pitch), std::fabs(turn.roll)}) > tuning.keystoneLimit)
-    return ", но поворот камеры между снимками (" + Number(turn.yaw, 1) + "° по горизонтали, " +
-           Number(turn.pitch, 1) + "° по вертикали) больше, чем выравнивание исправляет (" +
-           Number(tuning.keystoneLimit, 0) + "°), и оставлен";
-  const cv::Matx33d next = InColumns(turn.Map(width, height, focal)) * total;
-  PairEstimate unturned = EstimateOnColumns(Warped(left, next, tuning), right, width, height, tuning);
-  if (!unturned.estimate.found) return {};
-  total = next;
-  current = std::move(unturned);
-  return " поворот камеры между снимками исправлен (" + Number(turn.yaw, 2) + "° по горизонтали, " +
-         Number(turn.pitch, 2) + "° по вертикали)";
+  CameraTurn undone;
+  for (int round = 0; round < tuning.alignRounds; ++round) {
+    double residual = 0;
+    const CameraTurn fitted = FitTurn(current.pairs, width, height, focal, residual);
+    const CameraTurn turn{fitted.yaw, fitted.pitch, 0, 1};
+    if (VerticalReach(turn, width, height, focal) <= tuning.keystoneAbove) break;
+    if (std::max({std::fabs(undone.yaw + turn.yaw), std::fabs(undone.pitch + turn.pitch)}) >
+        tuning.keystoneLimit)
+      return "; поворот камеры между снимками (" + Number(undone.yaw + turn.yaw, 1) + "° по горизонтали, " +
+             Number(undone.pitch + turn.pitch, 1) + "° по вертикали) больше, чем выравнивание исправляет (" +
+             Number(tuning.keystoneLimit, 0) + "°), и оставлен";
+    const cv::Matx33d next = InColumns(turn.Map(width, height, focal)) * total;
+    PairEstimate unturned = EstimateOnColumns(Warped(left, next, tuning), right, width, height, tuning);
+    if (!unturned.estimate.found) break;
+    total = next;
+    current = std::move(unturned);
+    undone.yaw += turn.yaw;
+    undone.pitch += turn.pitch;
+  }
+  if (undone.yaw == 0 && undone.pitch == 0) return {};
+  return "; поворот камеры между снимками исправлен (" + Number(undone.yaw, 2) + "° по горизонтали, " +
+         Number(undone.pitch, 2) + "° по вертикали)";
 }
 
 double WorkingFactor(int width, int height, const OffsetTuning& tuning) {
@@ -405,22 +415,29 @@ OffsetEstimate AlignAndEstimate(WorkingState& state, const OffsetTuning& tuning)
 
   // Every warp is applied to the frame as loaded, so that it is resampled once.
   cv::Matx33d total = cv::Matx33d::eye();
+  // The camera's yaw and pitch first: they tilt rows differently across
+  // the frame, which a turn in the frame's plane cannot level; that turn
+  // and a scale come after.
+  const std::string keystone = Unkeystone(left, right, width, height, tuning, total, current);
   std::string done;
-  if (VerticalSpread(current.model, width, height) > kAlignAbove) {
+  if (current.estimate.found && VerticalSpread(current.model, width, height) > kAlignAbove) {
+    const cv::Matx33d before = total;
     if (!Level(left, right, width, height, tuning, total, current)) return current.estimate;
-    done = TurnAndScaleText(total);
+    done = TurnAndScaleText(total * before.inv());
   }
   if (!current.estimate.found) return current.estimate;
-  const std::string keystone = Unkeystone(left, right, width, height, tuning, total, current);
-  if (done.empty() && keystone.empty()) {
-    current.estimate.notice = "Кадры не повёрнуты друг относительно друга, выравнивание не понадобилось. " +
-                              current.estimate.notice;
+  if (total == cv::Matx33d::eye()) {
+    const std::string why = keystone.empty()
+                                ? "Кадры не повёрнуты друг относительно друга, выравнивание не понадобилось. "
+                                : "Левый кадр не выровнен:" + keystone.substr(1) + ". ";
+    current.estimate.notice = why + current.estimate.notice;
     return current.estimate;
   }
   Warped(left, total, tuning).copyTo(left);
   current.estimate.aligned = true;
+  const std::string what = done + keystone;  // each part starts with its separator
   current.estimate.notice =
-      "Левый кадр выровнен по правому:" + done + keystone + ". " + current.estimate.notice;
+      "Левый кадр выровнен по правому:" + what.substr(done.empty() ? 1 : 0) + ". " + current.estimate.notice;
   return current.estimate;
 }
 

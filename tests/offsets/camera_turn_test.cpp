@@ -48,14 +48,15 @@ TEST(CameraTurn, WarpingBackByTheFitLevelsEveryRow) {
     double residual = -1;
     const CameraTurn fit = FitTurn(TurnedMatches(shot, focal, random), kWidth, kHeight, focal, residual);
     EXPECT_LT(residual, 0.05);
-    // Across the frame, shot and fit together move a point along its row only,
+    // Across the frame, shot and fit together move a point along its row only
+    // (but for the shift of every row alike, which the fit reports),
     // and by the same amount everywhere to within a fraction of a pixel.
     const cv::Matx33d both = fit.Map(kWidth, kHeight, focal) * shot.Map(kWidth, kHeight, focal);
     const double shift = Apply(both, kWidth / 2.0, kHeight / 2.0).x - kWidth / 2.0;
     for (double px : {0.0, kWidth / 2.0, kWidth - 1.0})
       for (double py : {0.0, kHeight / 2.0, kHeight - 1.0}) {
         const cv::Point2d back = Apply(both, px, py);
-        EXPECT_NEAR(back.y, py, 0.1) << px << ", " << py;
+        EXPECT_NEAR(back.y - fit.shift, py, 0.1) << px << ", " << py;
         EXPECT_NEAR(back.x - px, shift, 0.5) << px << ", " << py;
       }
   }

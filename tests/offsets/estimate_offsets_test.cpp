@@ -4,6 +4,8 @@
 
 #include "offsets/estimate_offsets.h"
 
+#include "offsets/camera_turn.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -192,6 +194,33 @@ TEST(AlignAndEstimate, PairWithoutTurnIsLeftAlone) {
   EXPECT_FALSE(e.aligned);
   EXPECT_EQ(e.farOffset.y, 2);
   EXPECT_EQ(LeftPixels(state), before);
+}
+
+// A second shot taken after turning the camera: its rows tilt differently
+// across the frame (keystone), which --align warps back, so that the area
+// keeps to one or two rows.
+TEST(AlignAndEstimate, TurnedCameraIsWarpedBack) {
+  struct Case {
+    double yaw, pitch;
+  };
+  const Case cases[] = {{2, 0}, {-2, 0}, {1.5, 1}};
+  const int width = 400, height = 300;
+  WorkingState state;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "yaw " << c.yaw << " pitch " << c.pitch);
+    const cv::Matx33d back =
+        CameraTurn{c.yaw, c.pitch, 0, 1}.Map(width, height, AssumedFocal(width, height)).inv();
+    Paint(state, false, width, height, Textured(7));
+    Paint(state, true, width, height, [&](double x, double y, int ch) {
+      const cv::Vec3d level = back * cv::Vec3d(x, y, 1);
+      return Texture(level[0] / level[2] - 12, level[1] / level[2], ch, 7);
+    });
+    const OffsetEstimate e = AlignAndEstimate(state);
+    ASSERT_TRUE(e.found) << e.notice;
+    EXPECT_TRUE(e.aligned);
+    EXPECT_NE(e.notice.find("поворот камеры между снимками исправлен"), std::string::npos) << e.notice;
+    EXPECT_LE(std::abs(e.nearOffset.y - e.farOffset.y), 1) << e.notice;
+  }
 }
 
 // Whether the area holds the offset (truthX, 0).
