@@ -56,7 +56,7 @@ struct OffsetTuning {
   // Keystone: a camera turn that tilts the rows by more than this many
   // pixels across the frame is warped back, unless it is larger than a
   // hand-held second shot takes (degrees about any axis).
-  double keystoneAbove = 0.25;
+  double keystoneAbove = 1.0;
   double keystoneLimit = 10.0;
   // Widen the ends to what block matching of small grey copies finds.
   bool dense = true;
