@@ -6,11 +6,9 @@
 #include <cstring>
 #include <random>
 
-#include <tbb/parallel_invoke.h>
 #include <opencv2/features2d.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "search/tbb_handoff.h"
 
 namespace zorn {
 
@@ -204,25 +202,12 @@ std::vector<PointPair> MatchAlongRows(const Features& left, const Features& righ
 
 ConsistentMatches ConsistentPairs(const cv::Mat& leftGrey, const cv::Mat& rightGrey, double factor,
                                   const OffsetTuning& tuning) {
-  // The two frames' features side by side: each takes a core for most of
-  // the estimate's time.  On oneTBB's threads, which stay: OpenCV keeps some
-  // memory for every thread that ever called it, and a thread made for each
-  // estimate left some behind for every «Авто» of a long session.
-  Features left, right;
-  TbbHandOff handOff;
-  handOff.Out();
-  tbb::parallel_invoke(
-      [&] {
-        handOff.In();
-        left = DetectFeatures(leftGrey, tuning);
-        handOff.Back();
-      },
-      [&] {
-        handOff.In();
-        right = DetectFeatures(rightGrey, tuning);
-        handOff.Back();
-      });
-  handOff.Joined();
+  // One frame after the other, on the calling thread: OpenCV keeps some
+  // memory for every thread that ever called it, so a thread made for each
+  // estimate left some behind for every «Авто» of a long session, and on
+  // oneTBB's workers its unseen hand-offs look like races to ThreadSanitizer.
+  const Features left = DetectFeatures(leftGrey, tuning);
+  const Features right = DetectFeatures(rightGrey, tuning);
   OffsetTuning rowsOnly = tuning;
   rowsOnly.neighbourCheck = false;
   ConsistentMatches first = KeepConsistent(MatchStrongest(left, right, factor, tuning), factor, rowsOnly);
