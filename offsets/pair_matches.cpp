@@ -9,7 +9,6 @@
 #include <opencv2/features2d.hpp>
 #include <opencv2/imgproc.hpp>
 
-
 namespace zorn {
 
 cv::Mat FrameColumns(const std::int16_t* frame, int width, int height) {
