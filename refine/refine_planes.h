@@ -7,9 +7,27 @@
 #include <cstdint>
 #include <memory>
 
+#include "refine/refine_kernels.h"
 #include "state/working_state.h"
 
 namespace zorn::refine {
+
+// Grey rows with the edge pixels repeated beyond either end, so that the
+// census window of an edge pixel compares with its own edge; the census
+// kernel reads whole vectors past the end.
+class PaddedGrey {
+ public:
+  PaddedGrey(int width, int height);
+  std::int16_t* Row(int y) { return grey_.get() + y * stride_ + kCensusHalfWidth; }
+  const std::int16_t* Row(int y) const { return grey_.get() + y * stride_ + kCensusHalfWidth; }
+  // Fills the ends of rows first .. end - 1 once their pixels are in.
+  void RepeatEdges(int first, int end);
+
+ private:
+  int width_;
+  std::size_t stride_;
+  std::unique_ptr<std::int16_t[]> grey_;
+};
 
 class FramePlanes {
  public:
@@ -24,6 +42,9 @@ class FramePlanes {
   const std::int16_t* GreyRow(int y) const { return grey_.get() + static_cast<std::size_t>(y) * width_; }
 
  private:
+  void ClearMargins();
+  void SplitColumns(const std::int16_t* frame, int first, int end, PaddedGrey& padded);
+  void CensusRows(const PaddedGrey& padded, int first, int end);
   std::size_t Start(int plane, int y) const {
     return (static_cast<std::size_t>(plane) * height_ + y) * stride_ + kMarginElements;
   }
