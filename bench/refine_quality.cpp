@@ -334,14 +334,18 @@ int Table(const Options& options, const char* self) {
     }
     const int repeats = state->FrameWidth > 1000 ? 2 : 5;
     const int height = state->FrameHeight;
-    // The depth map's rows count from the bottom; rows never searched count bad.
+    // The depth map's rows count from the bottom; rows a search leaves
+    // without depth (the defined search's border) count bad.
+    bool everyRow = false;
     const auto depthOffset = [&](int x, int row) {
       const int y = height - 1 - row;
-      if (y < plan.FirstRow() || y > plan.LastRow(*state)) return std::numeric_limits<double>::quiet_NaN();
+      if (!everyRow && (y < plan.FirstRow() || y > plan.LastRow(*state)))
+        return std::numeric_limits<double>::quiet_NaN();
       return static_cast<double>(state->Depth(x, y) + scene.farX);
     };
     const double definedSeconds = BestSeconds(repeats, [&] { SearchRows(*state, plan, Engine::Fast, 0); });
     const Bad defined = Judge(truth, scene, depthOffset);
+    everyRow = true;
 
     std::vector<float> offsetX;
     const double refinedSeconds =

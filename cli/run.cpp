@@ -104,6 +104,10 @@ bool WantsOffsets(const std::vector<Output>& outputs, const CliOptions& options)
   return false;
 }
 
+DepthOptions DepthOptionsOf(const CliOptions& options) {
+  return {options.engine, options.threads, options.refine};
+}
+
 SearchSummary Search(WorkingState& state, const SearchPlan& plan, const CliOptions& options,
                      bool showProgress, std::vector<float>* offsetX) {
   SearchSummary summary;
@@ -121,7 +125,7 @@ SearchSummary Search(WorkingState& state, const SearchPlan& plan, const CliOptio
   ProgressBar progress(showProgress, last - first + 1, "строк");
   const auto start = std::chrono::steady_clock::now();
   summary.rowsSearched = SearchDepths(
-      state, plan, {options.engine, options.threads, options.refine},
+      state, plan, DepthOptionsOf(options),
       [&](int y, const std::function<void()>&) { progress.Update(y - first); }, offsetX);
   summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   progress.Finish();
@@ -194,7 +198,7 @@ OutputContext ContextOf(const WorkingState& state, const CliOptions& chosen, con
                         const GDepthRange& gdepth, const std::vector<float>& offsetX) {
   OutputContext context;
   context.width = chosen.width.value_or(state.FrameWidth);
-  context.range = SearchedDepths(state, plan.length, chosen.radius);
+  context.range = DepthsFound(state, plan.length, BorderRadius(plan, DepthOptionsOf(chosen)));
   context.colormap = chosen.colormap;
   context.gdepth = gdepth;
   context.ply = PlyOptionsOf(chosen);

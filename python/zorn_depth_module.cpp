@@ -398,12 +398,6 @@ void TakeWritten(WorkingState& state, const Written& w) {
   PutDepths(state, w.depths.data());
 }
 
-// The depths spread over `length`, the rows a search of `radius` never
-// writes without depth (every row has one when no radius is given).
-DepthRange RangeOf(const WorkingState& state, int length, const std::optional<int>& radius) {
-  return radius ? SearchedDepths(state, length, *radius) : DepthRange{length, 0, state.FrameHeight - 1};
-}
-
 void CheckRange(int length, const std::optional<int>& radius) {
   if (length < 0) Refuse("length: ожидается число не меньше 0, а задано " + std::to_string(length));
   if (radius && (*radius < kMinRadius || *radius > kMaxRadius))
@@ -497,7 +491,7 @@ void WriteDepthViewPy(const py::object& path, const py::handle& depth, int lengt
   CheckRange(length, radius);
   WriteFrom(OutputKind::DepthView, path, ForWriting(depth, nullptr, false),
             [&](const WorkingState& state, OutputContext& context) {
-              context.range = RangeOf(state, length, radius);
+              context.range = DepthsFound(state, length, radius);
               context.colormap = *map;
             });
 }
@@ -508,7 +502,7 @@ void WriteRightAndDepth(OutputKind kind, const py::object& path, const py::handl
   CheckRange(length, radius);
   WriteFrom(kind, path, ForWriting(depth, &right, bgr),
             [&](const WorkingState& state, OutputContext& context) {
-              context.range = RangeOf(state, length, radius);
+              context.range = DepthsFound(state, length, radius);
             });
 }
 
@@ -542,7 +536,7 @@ void WriteGDepthPy(const py::object& path, const py::handle& right, const py::ha
            OffsetText(OffsetOf(far)) + ", ближнее " + OffsetText(OffsetOf(near)));
   WriteFrom(OutputKind::GDepth, path, ForWriting(depth, &right, bgr),
             [&](const WorkingState& state, OutputContext& context) {
-              context.range = RangeOf(state, length, radius);
+              context.range = DepthsFound(state, length, radius);
               context.gdepth = *values;
             });
 }
@@ -567,7 +561,7 @@ py::object WritePlyPy(const py::object& path, const py::handle& right, const py:
   }
   const auto notice =
       WriteFrom(OutputKind::Ply, path, w, [&](const WorkingState& state, OutputContext& context) {
-        context.range = RangeOf(state, 0, radius);
+        context.range = DepthsFound(state, 0, radius);
         context.ply.reliefScale = reliefScale;
         if (camera) {
           context.ply.camera = PlyCamera{*focal, *baseline};
@@ -662,6 +656,7 @@ progress: called as progress(rows_done, rows) before each searched row,
 Returns the depth map, int32 (height, width), top row first: the distance
 of each pixel's offset from the far offset.  The search leaves out the
 radius + 1 rows at the top and the radius rows at the bottom; they are 0.
+The refined search gives every row a depth.
 With offsets (by default with refine=True) returns (depth, offset_x):
 offset_x is float32 (height, width), the horizontal offset chosen at each
 pixel (fitted to fractions with refine=True), +inf where unknown
@@ -737,8 +732,9 @@ void DefineViewingWriters(py::module_& m) {
 Write the depth map for viewing, as zorn-cli's --depth-view writes it: an
 8-bit RGB PNG, depths 0..length (the search length) spread over the whole
 scale, near bright, through colormap grey, turbo or viridis.  With radius,
-the rows a search of that radius never writes are painted as having no
-depth (magenta in grey, black in the colour maps).)");
+the rows the plain search of that radius never writes are painted as
+having no depth (magenta in grey, black in the colour maps); the refined
+search writes every row.)");
 
   m.def("write_rgbd", &WriteRgbdPy, "path"_a, "right"_a, "depth"_a, "length"_a, "radius"_a = py::none(),
         "bgr"_a = false,

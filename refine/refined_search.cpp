@@ -155,14 +155,12 @@ class Refiner {
         StoreRow(y, offsetX);
         ++stored;
       }
-      // The rows beyond the searched ones have fitted offsets too, once the
-      // search has gone all the way.
-      if (offsetX && stored == last - first + 1) {
-        for (int y = 0; y < geometry_.height; ++y)
-          if (y < first || y > last) {
-            Ensure(y);
-            FitRow(y, offsetX);
-          }
+      // The rows beyond the searched ones get their depths too, once the
+      // search has gone all the way: their windows are clipped at the
+      // frame's edge, the costs and paths are those of every other row.
+      if (stored == last - first + 1) {
+        StoreRows(0, first - 1, offsetX);
+        StoreRows(last + 1, geometry_.height - 1, offsetX);
       }
       rows_.stop.store(true);
       group_.wait();
@@ -317,6 +315,14 @@ class Refiner {
       const ChoiceDepth choice = depths_.Of(geometry_.OffsetOf(rowEntry[x]));
       depths[x] = choice.depth;
       if (plan_.livePicture) PutDepthPixel(state_, x, y, choice.grey);
+    }
+  }
+
+  void StoreRows(int from, int to, std::vector<float>* offsetX) {
+    Publish();
+    for (int y = from; y <= to; ++y) {
+      Ensure(y);
+      StoreRow(y, offsetX);
     }
   }
 

@@ -36,9 +36,10 @@ struct RefineParams {
 // Searches rows FirstRow() .. LastRow() of the plan as SearchRows does: pump
 // (when given) before each row in increasing order, CancelRequested set
 // meanwhile stops before the next row, every row counted in the result is
-// stored with its live grey pixels.  `offsetX`, when given, receives the
-// fitted horizontal offset of every right-frame pixel, W x H, top row first:
-// the rows beyond the searched ones too once every searched row is done,
+// stored with its live grey pixels.  Once every one of them is done, the
+// rows beyond them are stored too, without pumping: the refined search
+// gives every row of the frame a depth.  `offsetX`, when given, receives the
+// fitted horizontal offset of every right-frame pixel, W x H, top row first,
 // +inf in rows a cancel left out.
 int RefineRows(WorkingState& state, const SearchPlan& plan, int threads, const SearchPump& pump = {},
                std::vector<float>* offsetX = nullptr, const RefineParams& params = {});

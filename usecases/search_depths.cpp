@@ -32,8 +32,19 @@ int SearchDepths(WorkingState& state, const SearchPlan& plan, const DepthOptions
   } else {
     rows = SearchRows(state, plan, options.engine, options.threads, pump, offsetX);
   }
-  if (offsetX) ForgetUnstoredRows(state, plan.FirstRow(), rows, *offsetX);
+  if (offsetX && !(options.refine && rows == plan.LastRow(state) - plan.FirstRow() + 1))
+    ForgetUnstoredRows(state, plan.FirstRow(), rows, *offsetX);
   return rows;
+}
+
+std::optional<int> BorderRadius(const SearchPlan& plan, const DepthOptions& options) {
+  if (options.refine) return std::nullopt;
+  return plan.radius;
+}
+
+DepthRange DepthsFound(const WorkingState& state, int length, std::optional<int> borderRadius) {
+  return borderRadius ? SearchedDepths(state, length, *borderRadius)
+                      : DepthRange{length, 0, state.FrameHeight - 1};
 }
 
 }  // namespace zorn

@@ -3,10 +3,12 @@
 // offsets are known: the window, zorn-cli and the Python module all ask
 // here, so a choice of search means the same in each and their files agree.
 
+#include <optional>
 #include <vector>
 
 #include "search/depth_search.h"
 #include "state/working_state.h"
+#include "view/depth_view.h"
 
 namespace zorn {
 
@@ -21,10 +23,18 @@ struct DepthOptions {
 // rows stored is returned).  `offsetX`, when given, receives the horizontal
 // offset chosen at every right-frame pixel, W x H, top row first: whole
 // numbers from the defined search, fractions from the refined one, and +inf
-// in every row whose depth the search did not store.  The refined search
-// fits the rows beyond the searched ones too, but a depth map has none
-// there, and the offsets say what the depth map says.
+// in every row whose depth the search did not store: the defined search's
+// border rows, and whatever a cancel left out.  A refined search that ran
+// to the end stores every row of the frame.
 int SearchDepths(WorkingState& state, const SearchPlan& plan, const DepthOptions& options,
                  const SearchPump& pump = {}, std::vector<float>* offsetX = nullptr);
+
+// The rows that a finished search left without depth are those of its
+// border radius: R + 1 at the top and R at the bottom for the defined
+// search, none for the refined one (nor for a depth map loaded from a file).
+std::optional<int> BorderRadius(const SearchPlan& plan, const DepthOptions& options);
+
+// The depths spread over `length`, known in every row but the border's.
+DepthRange DepthsFound(const WorkingState& state, int length, std::optional<int> borderRadius);
 
 }  // namespace zorn

@@ -17,6 +17,7 @@
 #include "app/controls/cspin_edit.h"
 #include "app/controls/stretch_image.h"
 #include "state/errors.h"
+#include "usecases/search_depths.h"
 
 TForm1* Form1 = nullptr;
 
@@ -135,8 +136,7 @@ zorn::RgbPicture TForm1::DepthViewPicture(zorn::Colormap map) const {
 }
 
 zorn::RgbPicture TForm1::DepthViewPicture(zorn::Colormap map, int length) const {
-  const zorn::DepthRange range = SearchedRadius ? zorn::SearchedDepths(*this, length, *SearchedRadius)
-                                                : zorn::DepthRange{length, 0, FrameHeight - 1};
+  const zorn::DepthRange range = zorn::DepthsFound(*this, length, SearchBorder);
   return zorn::DepthViewPicture(*this, range, map);
 }
 

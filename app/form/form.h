@@ -184,9 +184,10 @@ class TForm1 : public QWidget, public zorn::WorkingState {
   // at (0, 0) onto Image5's picture.
   QImage DepthImage() const;
   void ShowDepthPicture();
-  // The radius of the search that made the depth map, which leaves rows
-  // without depth; nothing when the map was loaded, every row of which holds one.
-  std::optional<int> SearchedRadius;
+  // The border radius of the search that made the depth map, whose rows
+  // are left without depth; nothing when every row holds one (a refined
+  // search, a map loaded from a file).
+  std::optional<int> SearchBorder;
   // The depth map through `map`, spread over Edit15's length (may throw ConvertError).
   zorn::RgbPicture DepthViewPicture(zorn::Colormap map) const;
   zorn::RgbPicture DepthViewPicture(zorn::Colormap map, int length) const;

@@ -18,6 +18,7 @@
 #include "frames/view_math.h"
 #include "photo/linked_photo_support.h"
 #include "state/errors.h"
+#include "usecases/search_depths.h"
 #include "usecases/write_output.h"
 
 namespace {
@@ -134,8 +135,7 @@ void TForm1::SaveViewing(zorn::OutputKind kind, const QString& path) {
   const std::string file = path.toStdString();
   const int length = zorn::StrToInt(Edit15->text());
   zorn::OutputContext context;
-  context.range = SearchedRadius ? zorn::SearchedDepths(*this, length, *SearchedRadius)
-                                 : zorn::DepthRange{length, 0, FrameHeight - 1};
+  context.range = zorn::DepthsFound(*this, length, SearchBorder);
   context.colormap = CheckBox3->isChecked() ? zorn::Colormap::Turbo : zorn::Colormap::Grey;
   if (kind == zorn::OutputKind::GDepth) context.gdepth = GDepthValues(file);
   zorn::WriteOutput(*this, kind, ViewingName(kind, path), context, &zorn::LinkedPhotoSupport());
@@ -177,7 +177,7 @@ void TForm1::Button18Click() {
     DepthLoadGlue glue(*this);
     loaded = zorn::TakePictureWithDepth(*this, reader, brightness, glue);
     if (loaded == zorn::DepthLoad::PictureAndDepth) {
-      SearchedRadius.reset();
+      SearchBorder.reset();
       ShowDepthPicture();
     }
     CGauge2->SetProgress(0);
@@ -209,7 +209,7 @@ void TForm1::Button19Click() {
   if (status == zorn::BmpReader::Status::Ok) {
     DepthLoadGlue glue(*this);
     zorn::TakeDepthMap(*this, reader, brightness, glue);
-    SearchedRadius.reset();
+    SearchBorder.reset();
     ShowDepthPicture();
   }
   CGauge2->SetProgress(0);

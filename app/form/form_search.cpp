@@ -125,11 +125,11 @@ void TForm1::Button17Click() {
   repaint();
   CGauge1->SetMinValue(plan.FirstRow());
   CGauge1->SetMaxValue(plan.LastRow(*this) + 1);
-  zorn::SearchDepths(*this, plan, {SearchEngine, 0, CheckBox2->isChecked()},
-                     [this](int y, const std::function<void()>& publish) {
-                       PumpProgress(CGauge1, y, kPumpIntervalMs, publish);
-                     });
-  SearchedRadius = plan.radius;
+  const zorn::DepthOptions options{SearchEngine, 0, CheckBox2->isChecked()};
+  zorn::SearchDepths(*this, plan, options, [this](int y, const std::function<void()>& publish) {
+    PumpProgress(CGauge1, y, kPumpIntervalMs, publish);
+  });
+  SearchBorder = zorn::BorderRadius(plan, options);
   ShowDepthPicture();
   CGauge1->SetProgress(0);
   GroupBox3->setTitle(QStringLiteral("Инструменты со всем экраном"));

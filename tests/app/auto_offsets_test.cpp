@@ -237,6 +237,14 @@ class RefinedStart : public AutoOffsets {
   std::vector<std::uint32_t> Pixels() const {
     return {form->DepthPixels, form->DepthPixels + form->DepthBitmap->PixelCount()};
   }
+  // Pixels the colour map paints as without depth (black).
+  int UnknownPixels() const {
+    const RgbPicture colour = form->DepthViewPicture(Colormap::Turbo, 255);
+    int unknown = 0;
+    for (std::size_t at = 0; at < colour.rgb.size(); at += 3)
+      unknown += colour.rgb[at] == 0 && colour.rgb[at + 1] == 0 && colour.rgb[at + 2] == 0;
+    return unknown;
+  }
   void FillDepths(std::int32_t value) {
     for (int x = 0; x < form->FrameWidth; ++x)
       for (int y = 0; y < form->FrameHeight; ++y) form->Depth(x, y) = value;
@@ -259,6 +267,12 @@ TEST_F(RefinedStart, GivesTheDepthsOfTheRefinedSearch) {
   EXPECT_TRUE(form->CheckBox2->isEnabled() && form->Button17->isEnabled());
   const std::vector<std::int32_t> started = Depths();
   const std::vector<std::uint32_t> startedPixels = Pixels();
+  // The refined search leaves no row without depth, the defined one its border.
+  EXPECT_EQ(UnknownPixels(), 0);
+  form->CheckBox2->setChecked(false);
+  form->Button17->click();
+  EXPECT_EQ(UnknownPixels(), form->FrameWidth * (2 * form->CSpinEdit2->Value() + 1));
+  form->CheckBox2->setChecked(true);
 
   const SearchPlan plan = PlanSearch(*form, ParamsOf(*form, form->CSpinEdit2->Value()));
   ASSERT_TRUE(plan.refusal.empty());

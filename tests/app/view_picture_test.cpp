@@ -92,7 +92,7 @@ TEST_F(ViewPictureTest, SavedForViewingInTheColoursShown) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(n));
     form->CheckBox3->setChecked(c.colour);
-    form->SearchedRadius = c.radius;
+    form->SearchBorder = c.radius;
     const std::string path = SaveView("view" + std::to_string(n++) + ".png");
     ASSERT_TRUE(seam.messages.empty()) << LastMessage().toStdString();
     EXPECT_EQ(Read(path), Expected(c.colour ? Colormap::Turbo : Colormap::Grey, c.radius));

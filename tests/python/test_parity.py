@@ -36,19 +36,19 @@ def cli_outputs(out):
     ]
 
 
-def python_outputs(out, right, depth, offset_x, far, near, length):
+def python_outputs(out, right, depth, offset_x, far, near, length, radius):
     zorn_depth.write_depth_map(out / "py.bmp", depth)
     zorn_depth.write_3dbmp(out / "py3d.bmp", right, depth, max_depth=length)
     zorn_depth.write_depth_png16(out / "py16.png", depth)
     zorn_depth.write_disparity_pfm(out / "py.pfm", offset_x)
-    zorn_depth.write_depth_view(out / "py-view.png", depth, length, colormap="turbo", radius=RADIUS)
-    zorn_depth.write_rgbd(out / "py-rgbd.png", right, depth, length, radius=RADIUS)
-    zorn_depth.write_photo3d(out / "py-photo", right, depth, length, radius=RADIUS)
+    zorn_depth.write_depth_view(out / "py-view.png", depth, length, colormap="turbo", radius=radius)
+    zorn_depth.write_rgbd(out / "py-rgbd.png", right, depth, length, radius=radius)
+    zorn_depth.write_photo3d(out / "py-photo", right, depth, length, radius=radius)
     zorn_depth.write_ply(
-        out / "py.ply", right, depth, radius=RADIUS, focal=FOCAL, baseline=BASELINE, offset_x=offset_x
+        out / "py.ply", right, depth, radius=radius, focal=FOCAL, baseline=BASELINE, offset_x=offset_x
     )
     zorn_depth.write_gdepth(
-        out / "py-gdepth.jpg", right, depth, length, far, near, focal=FOCAL, baseline=BASELINE, radius=RADIUS
+        out / "py-gdepth.jpg", right, depth, length, far, near, focal=FOCAL, baseline=BASELINE, radius=radius
     )
 
 
@@ -86,10 +86,13 @@ def test_every_output_equals_the_command_line(cli, tmp_path, pair, refine):
     left, right, _ = zorn_depth.load_pair(*files)
     depth, offset_x = zorn_depth.search(left, right, far, near, radius=RADIUS, refine=refine, offsets=True)
     length = max(abs(near[0] - far[0]), abs(near[1] - far[1]))
-    python_outputs(tmp_path, right, depth, offset_x, far, near, length)
+    # Rows without depth are named only for the defined search's map.
+    python_outputs(tmp_path, right, depth, offset_x, far, near, length, None if refine else RADIUS)
 
-    # The rows no search stores have no offset, whichever search ran.
-    assert np.isinf(offset_x[: RADIUS + 1]).all() and np.isinf(offset_x[-RADIUS:]).all()
+    # The defined search leaves its border rows without an offset; the
+    # refined one gives every row one.
+    border = np.r_[0 : RADIUS + 1, -RADIUS:0]
+    assert np.isfinite(offset_x[border]).all() if refine else np.isinf(offset_x[border]).all()
     assert np.isfinite(offset_x[RADIUS + 1 : -RADIUS]).any()
     for ours, theirs in SAME_FILES:
         assert (tmp_path / ours).read_bytes() == (tmp_path / theirs).read_bytes(), ours

@@ -410,27 +410,28 @@ TEST(RefineRows, ChoicesStayInsideTheAreaAtItsEnds) {
 // Rows below R and above H - R - 2 are never written, the grey pixels of
 // searched rows are the defined grey of their depths, and every row has a
 // fitted offset.
-TEST(RefineRows, WritesOnlyTheSearchedRowsWithTheirGrey) {
+// The rows a window of the radius does not fit in get their depths too,
+// from windows clipped at the frame's edge: the true one wherever the left
+// frame holds the match.
+TEST(RefineRows, WritesEveryRowWithItsGrey) {
   WorkingState state;
   const Pair pair{64, 48, {3, 0}, {0, 0}, {6, 0}};
   for (int radius : {0, 3, 5}) {
     Prepare(state, pair);
     const SearchPlan plan = PlanSearch(state, test::ParamsOf(state, radius, 4));
     std::vector<float> offsetX;
-    RefineRows(state, plan, 1, {}, &offsetX);
+    EXPECT_EQ(RefineRows(state, plan, 1, {}, &offsetX), plan.LastRow(state) - plan.FirstRow() + 1);
     for (int y = 0; y < pair.height; ++y) {
       const bool searched = plan.FirstRow() <= y && y <= plan.LastRow(state);
       for (int x = 0; x < pair.width; ++x) {
         const float fitted = offsetX[static_cast<std::size_t>(pair.height - 1 - y) * pair.width + x];
-        if (!searched) {
-          ASSERT_EQ(state.Depth(x, y), kUntouched) << "radius " << radius << " row " << y;
-          ASSERT_FALSE(std::isinf(fitted));
-          continue;
-        }
-        ASSERT_NE(state.Depth(x, y), kUntouched);
+        ASSERT_NE(state.Depth(x, y), kUntouched) << "radius " << radius << " row " << y;
         ASSERT_FALSE(std::isinf(fitted));
         const std::uint32_t word = state.DepthPixels[x + (pair.height - 1 - y) * pair.width];
         ASSERT_EQ(word, GreyWord(state.Depth(x, y), plan.brightness, plan.contrast));
+        const bool matchable = x >= 4 && x + pair.shift.x + 4 < pair.width;
+        if (searched || !matchable) continue;
+        ASSERT_EQ(state.Depth(x, y), pair.shift.x) << "radius " << radius << " row " << y << " column " << x;
       }
     }
   }

@@ -41,8 +41,9 @@ CASES
 
 # PFM (read with numpy) against the 8-bit depth map (read with Pillow): in
 # every searched row the chosen X is the depth plus the far X for a search
-# along X (the far offset left of the near one), +inf in the rows not
-# searched; whole numbers from the defined search, fractions from the refined one.
+# along X (the far offset left of the near one), +inf in the rows the
+# defined search leaves out (the refined one gives every row an offset);
+# whole numbers from the defined search, fractions from the refined one.
 check_pfm() {  # PFM DEPTH_BMP FAR_X RADIUS REFINED
   "$python" - "$@" <<'PY'
 import sys
@@ -61,6 +62,8 @@ assert depth.shape == (h, w), f"depth map {depth.shape}, PFM {h} x {w}"
 # Searched rows, counted from the bottom: radius .. h - radius - 2.
 searched = np.zeros(h, bool)
 searched[h - 1 - (h - radius - 2):h - radius] = True
+if refined:
+    searched[:] = True
 assert np.isinf(offsets[~searched]).all() and (offsets[~searched] > 0).all(), "rows not searched are not +inf"
 assert np.isfinite(offsets[searched]).all(), "a searched pixel without an offset"
 if refined:
