@@ -9,11 +9,12 @@
 
 #include "cli/exit_codes.h"
 #include "state/errors.h"
+#include "usecases/search_words.h"
 
 namespace zorn::cli {
 namespace {
 
-enum class Column { Left, Right, Pair, Far, Near, Radius, Width, MaxDepth, Output, Align, Refine };
+enum class Column { Left, Right, Pair, Far, Near, Radius, Width, MaxDepth, Output, Align, Refine, Fill };
 
 struct ColumnName {
   const char* name;
@@ -32,6 +33,7 @@ std::vector<ColumnName> MakeColumns() {
   for (const OutputSpec& output : kOutputs) columns.push_back({output.name, Column::Output, output.kind});
   columns.push_back({"align", Column::Align});
   columns.push_back({"refine", Column::Refine});
+  columns.push_back({"fill", Column::Fill});
   return columns;
 }
 const std::vector<ColumnName>& Columns() {
@@ -163,6 +165,7 @@ ManifestLine Parser::Pair(int number, std::string_view text) {
     }
   }
   SettleOffsets(line, offsets);
+  if (!line.pair.fill && !line.pair.refine) Refuse(number, ", столбец fill", kFillNeedsRefine);
   ClaimOutputs(line);
   return line;
 }
@@ -233,6 +236,9 @@ void Parser::TakeValue(CliOptions& pair, const ColumnName& column, const std::st
       break;
     case Column::Refine:
       pair.refine = ParseYesNo(cell);
+      break;
+    case Column::Fill:
+      pair.fill = ParseFill(cell);
       break;
     default:
       break;

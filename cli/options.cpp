@@ -45,6 +45,11 @@ const OptionText kOptionTexts[] = {
     {"refine", "", "",
      "уточнённый поиск (полуглобальное сопоставление, смещения с долями точки) вместо заданного "
      "определением; область та же, --engine на него не влияет"},
+    {"fill", "", "background|none",
+     "с --refine: точки, не прошедшие проверку по левому кадру (и те, которых левый кадр не видит), "
+     "background — заполнить по дальнему соседу (по умолчанию), none — оставить без глубины: +inf в "
+     "--disparity-pfm, цвет «без глубины» в --depth-view, чёрные в --rgbd и --photo3d, пропущены в "
+     "--ply; в файлах, где такого значения нет, они заполнены"},
     {"radius", "", "R", "радиус окна {radius} (по умолчанию {default_radius})"},
 };
 const OptionText kOptionsAfterOutputs[] = {
@@ -73,7 +78,8 @@ const OptionText kOptionsAfterOutputs[] = {
      "смещений), поиск, запись и всего; и вместе с --quiet"},
     {"batch", "", "MANIFEST",
      "пакет пар из манифеста (TSV, UTF-8): первая строка называет столбцы left, right (или pair), "
-     "far, near и, по желанию, radius, width, max-depth, {outputs}, align, refine (yes, no, 1 или 0); far и "
+     "far, near и, по желанию, radius, width, max-depth, {outputs}, align, refine (yes, no, 1 или 0), fill "
+     "(background или none); far и "
      "near могут оба быть auto; столбец, "
      "которого нет, берёт значение параметра командной строки, --auto — для строк, где far и near "
      "пусты или их столбцов нет; относительные пути — от папки манифеста; пустые строки пропускаются"},
@@ -164,6 +170,7 @@ void ReadCommonOptions(const QCommandLineParser& parser, const Reader& in, CliOp
   options.threads = in.Has("threads") ? in.Checked("threads", ParseThreads) : SearchThreads(0);
   options.quiet = in.Has("quiet");
   options.refine = in.Has("refine");
+  if (in.Has("fill")) options.fill = in.Checked("fill", ParseFill);
   options.autoOffsets = in.Has("auto");
   options.align = in.Has("align");
 }
@@ -196,6 +203,7 @@ CliOptions ReadSingleRun(const QCommandLineParser& parser, const Reader& in) {
     options.near = in.RequiredOffset("near");
   }
   ReadCommonOptions(parser, in, options);
+  if (!options.fill && !options.refine) throw BadArguments{std::string("--fill none: ") + kFillNeedsRefine};
   return options;
 }
 
@@ -309,6 +317,11 @@ bool ParseYesNo(const std::string& text) {
   if (text == "yes" || text == "1") return true;
   if (text == "no" || text == "0") return false;
   throw ConvertError("ожидается yes, no, 1 или 0, а задано «" + text + "»");
+}
+
+bool ParseFill(const std::string& text) {
+  if (const auto fill = FillNamed(text)) return *fill;
+  throw ConvertError(UnknownFill(text));
 }
 
 double ParsePositive(const std::string& text) {

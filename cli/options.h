@@ -25,6 +25,7 @@ struct CliOptions {
   bool autoOffsets = false;  // far and near found from the frames instead
   bool align = false;        // with autoOffsets: a turned or scaled left frame is aligned first
   bool refine = false;       // the refined search instead of the defined one
+  bool fill = true;          // with refine: pixels failing its check filled, else left unknown
   int radius = kDefaultRadius;
   // The outputs asked for (usecases/outputs.h), each under its name as given.
   std::array<std::optional<std::string>, kOutputCount> outputs;
@@ -86,6 +87,8 @@ int ParseRadius(const std::string& text);
 int ParseWidth(const std::string& text);
 // yes, no, 1 or 0.
 bool ParseYesNo(const std::string& text);
+// background or none: whether the refined search fills (usecases/search_words.h).
+bool ParseFill(const std::string& text);
 // A finite number greater than 0.
 double ParsePositive(const std::string& text);
 

@@ -97,15 +97,17 @@ void CheckOutputs(const WorkingState& state, const std::vector<Output>& outputs,
   }
 }
 
-// The PFM file carries the chosen offsets; a metric point cloud divides by them.
+// The PFM file carries the chosen offsets; a metric point cloud divides by
+// them; without filling they say which pixels have no depth.
 bool WantsOffsets(const std::vector<Output>& outputs, const CliOptions& options) {
+  if (options.refine && !options.fill) return true;
   for (const Output& out : outputs)
     if (out.kind == OutputKind::DisparityPfm || (out.kind == OutputKind::Ply && options.focal)) return true;
   return false;
 }
 
 DepthOptions DepthOptionsOf(const CliOptions& options) {
-  return {options.engine, options.threads, options.refine};
+  return {options.engine, options.threads, options.refine, options.fill};
 }
 
 SearchSummary Search(WorkingState& state, const SearchPlan& plan, const CliOptions& options,
@@ -198,7 +200,7 @@ OutputContext ContextOf(const WorkingState& state, const CliOptions& chosen, con
                         const GDepthRange& gdepth, const std::vector<float>& offsetX) {
   OutputContext context;
   context.width = chosen.width.value_or(state.FrameWidth);
-  context.range = DepthsFound(state, plan.length, BorderRadius(plan, DepthOptionsOf(chosen)));
+  context.range = DepthsFound(state, plan.length, BorderRadius(plan, DepthOptionsOf(chosen)), &offsetX);
   context.colormap = chosen.colormap;
   context.gdepth = gdepth;
   context.ply = PlyOptionsOf(chosen);

@@ -45,6 +45,7 @@ def search(
     bgr: bool = False,
     progress: _Progress = None,
     offsets: Optional[Literal[False]] = None,
+    fill: Literal["background"] = "background",
 ) -> _Depths: ...
 @overload
 def search(
@@ -60,6 +61,7 @@ def search(
     bgr: bool = False,
     progress: _Progress = None,
     offsets: Optional[Literal[True]] = None,
+    fill: Literal["background", "none"] = "background",
 ) -> Tuple[_Depths, _Offsets]: ...
 @overload
 def search(
@@ -75,6 +77,7 @@ def search(
     progress: _Progress = None,
     *,
     offsets: Literal[True],
+    fill: Literal["background", "none"] = "background",
 ) -> Tuple[_Depths, _Offsets]: ...
 def write_depth_map(path: _Path, depth: npt.NDArray[np.integer], width: Optional[int] = None) -> None: ...
 def write_3dbmp(

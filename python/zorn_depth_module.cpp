@@ -179,6 +179,14 @@ Split SplitOf(const std::optional<std::string>& split) {
   Refuse("split: ожидается «parallel», «cross» или None, а задано «" + *split + "»");
 }
 
+// Whether the refined search fills its failures, as zorn-cli's --fill says.
+bool FillOf(const std::string& fill, bool refine) {
+  const auto filled = FillNamed(fill);
+  if (!filled) Refuse("fill: " + UnknownFill(fill));
+  if (!*filled && !refine) Refuse(std::string("fill: ") + kFillNeedsRefine);
+  return *filled;
+}
+
 Engine EngineOf(const std::string& engine) {
   if (const auto chosen = EngineNamed(engine)) return *chosen;
   Refuse("engine: " + UnknownEngine(engine));
@@ -325,8 +333,10 @@ class InterruptiblePump {
 py::object Search(const py::handle& left, const py::handle& right, const std::pair<int, int>& far,
                   const std::pair<int, int>& near, int radius, const std::string& engine,
                   const std::optional<int>& threads, bool refine, bool bgr, SearchTimes* times,
-                  const py::object& progress = py::none(), std::optional<bool> wantOffsets = std::nullopt) {
+                  const py::object& progress = py::none(), std::optional<bool> wantOffsets = std::nullopt,
+                  const std::string& fill = "background") {
   const bool withOffsets = wantOffsets.value_or(refine);
+  const bool filled = FillOf(fill, refine);
   const PairArrays pair = Pair(left, right, bgr);
   const Engine chosen = EngineOf(engine);
   const int threadCount = ThreadsOf(threads);
@@ -346,7 +356,7 @@ py::object Search(const py::handle& left, const py::handle& right, const std::pa
     plan = PlanSearch(*state, {OffsetOf(far), OffsetOf(near), radius, 0, false});
     if (plan.refusal.empty()) {
       SearchDepths(
-          *state, plan, {chosen, threadCount, refine},
+          *state, plan, {chosen, threadCount, refine, filled},
           [&](int row, const std::function<void()>&) {
             pump(row - plan.FirstRow(), plan.LastRow(*state) - plan.FirstRow() + 1);
           },
@@ -624,15 +634,15 @@ void DefineSearches(py::module_& m) {
       [](const py::handle& left, const py::handle& right, const std::pair<int, int>& far,
          const std::pair<int, int>& near, int radius, const std::string& engine,
          const std::optional<int>& threads, bool refine, bool bgr, const py::object& progress,
-         std::optional<bool> offsets) {
+         std::optional<bool> offsets, const std::string& fill) {
         return Search(left, right, far, near, radius, engine, threads, refine, bgr, nullptr, progress,
-                      offsets);
+                      offsets, fill);
       },
       "left"_a, "right"_a, "far"_a, "near"_a, "radius"_a = zorn::kDefaultRadius, "engine"_a = "fast",
       "threads"_a = py::none(), "refine"_a = false, "bgr"_a = false, "progress"_a = py::none(),
-      "offsets"_a = py::none(),
+      "offsets"_a = py::none(), "fill"_a = "background",
       R"(search(left, right, far, near, radius=3, engine='fast', threads=None, refine=False, bgr=False,
-       progress=None, offsets=None) -> depth, or (depth, offset_x) with offsets
+       progress=None, offsets=None, fill='background') -> depth, or (depth, offset_x) with offsets
 
 Search the depth of every pixel of the right frame.
 
@@ -649,6 +659,10 @@ refine: the refined search (semi-global matching, checked from the left
     view, fitted to fractions of a pixel) instead of the defined one.
 offsets: return the chosen horizontal offsets too (by default only with
     refine=True).
+fill: with refine=True, 'background' fills the pixels that fail the check
+    from the left view (and those the left frame cannot see) from their
+    farther neighbour; 'none' leaves them +inf in offset_x (the depth map,
+    which has no such value, stays filled), as zorn-cli's --fill none.
 progress: called as progress(rows_done, rows) before each searched row,
     with the interpreter's lock held; an exception it raises ends the
     search and comes out of search().

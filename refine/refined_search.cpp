@@ -233,8 +233,8 @@ class Refiner {
     }
     share.aggregation = std::make_unique<StripAggregation>(geometry_, left_, right_, params_, share.start,
                                                            share.first, share.last, stripRows_);
-    share.choice =
-        std::make_unique<RowChoice>(geometry_, plan_.area.farOffset, params_.checkLeft, params_.reachBeyond);
+    share.choice = std::make_unique<RowChoice>(geometry_, plan_.area.farOffset, params_.checkLeft,
+                                               params_.reachBeyond, params_.fill);
   }
 
   bool Finished(const Share& share) const { return share.next > share.last; }

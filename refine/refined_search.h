@@ -21,11 +21,14 @@ struct RefineParams {
   int p2 = 180;           // any larger jump
   int p2Gamma = 32;       // the large jump costs p2 * g / (g + grey step); 0 keeps p2
   bool checkLeft = true;  // left-right consistency, failures filled from the background
-  bool median = true;     // 3 x 3 median of the fitted offsets
-  int warmupRows = 24;    // rows a thread's share starts below its first searched row
-  int paths = 8;          // 8, or 5 (along the row and from below only)
-  int stripRows = 32;     // rows decided together with eight paths
-  int settleRows = 16;    // rows above a strip where the paths from above start
+  // Whether the offsets of the failures are filled too, or left unknown
+  // (+inf); the depth map, which has no such value, is filled either way.
+  bool fill = true;
+  bool median = true;   // 3 x 3 median of the fitted offsets
+  int warmupRows = 24;  // rows a thread's share starts below its first searched row
+  int paths = 8;        // 8, or 5 (along the row and from below only)
+  int stripRows = 32;   // rows decided together with eight paths
+  int settleRows = 16;  // rows above a strip where the paths from above start
   // Horizontal offsets searched beyond either end of the area, each choice
   // then held to the area: a pixel whose truth lies at an end but whose
   // costs dip just outside it (fine texture sampled at whole pixels) is

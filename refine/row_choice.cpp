@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 namespace zorn::refine {
 
@@ -13,11 +14,12 @@ float ParabolaShift(int before, int best, int after) {
   return std::clamp(shift, -0.5f, 0.5f);
 }
 
-RowChoice::RowChoice(const Geometry& geometry, Offset farOffset, bool checkLeft, int reach)
+RowChoice::RowChoice(const Geometry& geometry, Offset farOffset, bool checkLeft, int reach, bool fill)
     : g_(geometry),
       far_(farOffset),
       checkLeft_(checkLeft),
       reach_(reach),
+      fill_(fill),
       keys_(static_cast<std::size_t>(geometry.width) + geometry.layerStride),
       valid_(static_cast<std::size_t>(geometry.width)) {}
 
@@ -54,6 +56,9 @@ void RowChoice::Choose(const std::uint16_t* sums, std::int32_t* entry, float* fi
       fitted[x] = std::clamp(fitted[x], low, high);
     }
   }
+  if (checkLeft_ && !fill_)
+    for (int x = 0; x < g_.width; ++x)
+      if (!valid_[x]) fitted[x] = std::numeric_limits<float>::infinity();
 }
 
 // A pixel hidden from the left view belongs to the background that an

@@ -14,8 +14,10 @@ namespace zorn::refine {
 class RowChoice {
  public:
   // The geometry's first and last `reach` horizontal offsets lie outside
-  // the area: choices there are moved to its nearest end.
-  RowChoice(const Geometry& geometry, Offset farOffset, bool checkLeft, int reach = 0);
+  // the area: choices there are moved to its nearest end.  Pixels that fail
+  // the check take the background's entry; their fitted offset too when
+  // `fill`, else +inf: no depth was measured there.
+  RowChoice(const Geometry& geometry, Offset farOffset, bool checkLeft, int reach = 0, bool fill = true);
 
   // entry[x] and fitted[x] (the horizontal offset) for every pixel of the row.
   void Choose(const std::uint16_t* sums, std::int32_t* entry, float* fitted);
@@ -27,6 +29,7 @@ class RowChoice {
   Offset far_;
   bool checkLeft_;
   int reach_;
+  bool fill_;
   std::vector<std::uint32_t> keys_;  // the left view's best, by left column - minX + 1
   std::vector<std::uint8_t> valid_;
 };

@@ -28,7 +28,9 @@ int SearchDepths(WorkingState& state, const SearchPlan& plan, const DepthOptions
     if (offsetX)
       offsetX->assign(static_cast<std::size_t>(state.FrameWidth) * state.FrameHeight,
                       std::numeric_limits<float>::infinity());
-    rows = RefineRows(state, plan, options.threads, pump, offsetX);
+    RefineParams params;
+    params.fill = options.fill;
+    rows = RefineRows(state, plan, options.threads, pump, offsetX, params);
   } else {
     rows = SearchRows(state, plan, options.engine, options.threads, pump, offsetX);
   }
@@ -42,9 +44,13 @@ std::optional<int> BorderRadius(const SearchPlan& plan, const DepthOptions& opti
   return plan.radius;
 }
 
-DepthRange DepthsFound(const WorkingState& state, int length, std::optional<int> borderRadius) {
-  return borderRadius ? SearchedDepths(state, length, *borderRadius)
-                      : DepthRange{length, 0, state.FrameHeight - 1};
+DepthRange DepthsFound(const WorkingState& state, int length, std::optional<int> borderRadius,
+                       const std::vector<float>* offsetX) {
+  DepthRange range = borderRadius ? SearchedDepths(state, length, *borderRadius)
+                                  : DepthRange{length, 0, state.FrameHeight - 1};
+  if (offsetX && offsetX->size() == static_cast<std::size_t>(state.FrameWidth) * state.FrameHeight)
+    range.offsetX = offsetX->data();
+  return range;
 }
 
 }  // namespace zorn

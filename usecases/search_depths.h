@@ -16,6 +16,10 @@ struct DepthOptions {
   Engine engine = Engine::Fast;  // the defined search's engine; the refined one has its own
   int threads = 0;               // 0: every core
   bool refine = false;           // the refined search instead of the defined one
+  // The refined search's pixels that fail its check from the left view, and
+  // those the left frame cannot see at all: filled from the background, or
+  // left without depth (+inf in the offsets, which the depth range reads).
+  bool fill = true;
 };
 
 // Searches the plan's rows with the chosen search, with SearchRows' contract
@@ -34,7 +38,9 @@ int SearchDepths(WorkingState& state, const SearchPlan& plan, const DepthOptions
 // search, none for the refined one (nor for a depth map loaded from a file).
 std::optional<int> BorderRadius(const SearchPlan& plan, const DepthOptions& options);
 
-// The depths spread over `length`, known in every row but the border's.
-DepthRange DepthsFound(const WorkingState& state, int length, std::optional<int> borderRadius);
+// The depths spread over `length`, known in every row but the border's and,
+// when the search's offsets are given, wherever they are +inf.
+DepthRange DepthsFound(const WorkingState& state, int length, std::optional<int> borderRadius,
+                       const std::vector<float>* offsetX = nullptr);
 
 }  // namespace zorn

@@ -15,6 +15,16 @@ std::string UnknownEngine(const std::string& name) {
          EngineName(Engine::Literal);
 }
 
+std::optional<bool> FillNamed(const std::string& name) {
+  if (name == "background") return true;
+  if (name == "none") return false;
+  return std::nullopt;
+}
+
+std::string UnknownFill(const std::string& name) {
+  return "неизвестное заполнение «" + name + "», есть background и none";
+}
+
 std::string OffsetText(Offset offset) { return std::to_string(offset.x) + "," + std::to_string(offset.y); }
 
 std::string RefusalText(const SearchPlan& plan, Offset far, Offset near) {

@@ -19,6 +19,14 @@ std::optional<Engine> EngineNamed(const std::string& name);
 // "неизвестный движок «NAME», есть fast и literal".
 std::string UnknownEngine(const std::string& name);
 
+// The refined search's fill: "background" (fill) or "none" (leave unknown);
+// nothing for another word.
+std::optional<bool> FillNamed(const std::string& name);
+// "неизвестное заполнение «NAME», есть background и none".
+std::string UnknownFill(const std::string& name);
+// Said wherever a fill other than the default is asked of the defined search.
+inline constexpr const char* kFillNeedsRefine = "заполнение выбирается только для уточнённого поиска";
+
 // "X,Y".
 std::string OffsetText(Offset offset);
 

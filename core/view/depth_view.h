@@ -5,6 +5,7 @@
 // Plain 8-bit RGB, top row first, for a writer in photo/ to encode.
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -43,8 +44,13 @@ struct DepthRange {
   int length = 0;  // D: the depth of the near offset
   int firstRow = 0;
   int lastRow = -1;
+  // The offsets a search chose, W x H, top row first, or none: where one is
+  // +inf no depth was measured, whatever the depth map holds there.
+  const float* offsetX = nullptr;
   bool Known(const WorkingState& state, int x, int y) const {
-    return y >= firstRow && y <= lastRow && state.Depth(x, y) >= 0;
+    return y >= firstRow && y <= lastRow && state.Depth(x, y) >= 0 &&
+           (!offsetX ||
+            !std::isinf(offsetX[static_cast<std::size_t>(state.FrameHeight - 1 - y) * state.FrameWidth + x]));
   }
 };
 

@@ -207,6 +207,16 @@ TEST(Manifest, AutoCellsAlignAndRefine) {
       EXPECT_EQ(got.refine, c.lines[i].refine);
     }
   }
+  // A fill cell leaves the refined search's failures unknown; an empty one
+  // takes the command line's choice.
+  BatchOptions batch = Batch();
+  batch.defaults.fill = false;
+  const std::vector<ManifestLine> filled = ParseManifest(
+      "left\tright\tfar\tnear\trefine\tfill\nl\tr\t1,0\t5,0\tyes\tbackground\nl\tr\t1,0\t5,0\tyes\t\n", "",
+      batch);
+  ASSERT_EQ(filled.size(), 2u);
+  EXPECT_TRUE(filled[0].pair.fill);
+  EXPECT_FALSE(filled[1].pair.fill);
 
   struct BadCase {
     std::string text;
@@ -223,6 +233,10 @@ TEST(Manifest, AutoCellsAlignAndRefine) {
        "строка 2, столбец align: выравнивание бывает только при far и near auto"},
       {"left\tright\tfar\tnear\trefine\nl\tr\tauto\tauto\tда\n", false,
        "столбец refine: ожидается yes, no, 1 или 0, а задано «да»"},
+      {"left\tright\tfar\tnear\trefine\tfill\nl\tr\tauto\tauto\tno\tnone\n", false,
+       "строка 2, столбец fill: заполнение выбирается только для уточнённого поиска"},
+      {"left\tright\tfar\tnear\trefine\tfill\nl\tr\tauto\tauto\tyes\tno\n", false,
+       "столбец fill: неизвестное заполнение «no», есть background и none"},
       {"left\tright\tfar\tnear\tdepth-map\tdisparity-pfm\nl\tr\tauto\tauto\td\tx\nl\tr\tauto\tauto\tx\t\n",
        false, "строка 3, столбец depth-map: файл «x» уже записывает строка 2"},
   };

@@ -165,6 +165,9 @@ TEST(CommandLine, AutomaticOffsetsReplaceFarAndNear) {
   }
   const CliOptions plain = ParseOk({"--far", "0,0", "--near", "5,0", "l", "r"});
   EXPECT_FALSE(plain.autoOffsets || plain.align || plain.refine || plain.Output(OutputKind::DisparityPfm));
+  EXPECT_TRUE(plain.fill);
+  EXPECT_FALSE(ParseOk({"--auto", "--refine", "--fill", "none", "l", "r"}).fill);
+  EXPECT_TRUE(ParseOk({"--auto", "--refine", "--fill", "background", "l", "r"}).fill);
 
   const std::pair<QStringList, const char*> bad[] = {
       {{"--auto", "--far", "0,0", "l", "r"}, "--auto находит смещения само и не сочетается с --far"},
@@ -176,6 +179,10 @@ TEST(CommandLine, AutomaticOffsetsReplaceFarAndNear) {
       {{"--batch", "m", "--auto", "--far", "1,1"}, "не сочетается с --far"},
       {{"--batch", "m", "--align"}, "--align действует только вместе с --auto"},
       {{"--batch", "m", "--disparity-pfm", "d.pfm"}, "--disparity-pfm: в пакетном режиме"},
+      {{"--auto", "--fill", "none", "l", "r"},
+       "--fill none: заполнение выбирается только для уточнённого поиска"},
+      {{"--auto", "--refine", "--fill", "nothing", "l", "r"},
+       "--fill: неизвестное заполнение «nothing», есть background и none"},
   };
   for (const auto& [arguments, message] : bad) {
     const ParsedCommand parsed = Parse(arguments);

@@ -138,3 +138,30 @@ def test_ctrl_c_stops_a_long_search(tmp_path):
     assert not any(tmp_path.iterdir())
     small = zorn_depth.search(left[:40, :60].copy(), right[:40, :60].copy(), (0, 0), (5, 0))
     assert small.shape == (40, 60)
+
+
+def test_unfilled_refined_search_equals_the_command_line(cli, tmp_path):
+    files, far, near = teddy()
+    pfm, depth_map = tmp_path / "cli.pfm", tmp_path / "cli.bmp"
+    command = [str(cli), "-q", "--far", "%d,%d" % far, "--near", "%d,%d" % near, "--refine", "--fill", "none"]
+    done = subprocess.run([*command, "--disparity-pfm", str(pfm), "--depth-map", str(depth_map), *map(str, files)])
+    assert done.returncode == 0
+
+    left, right, _ = zorn_depth.load_pair(*files)
+    depth, offset_x = zorn_depth.search(left, right, far, near, refine=True, fill="none")
+    zorn_depth.write_disparity_pfm(tmp_path / "py.pfm", offset_x)
+    zorn_depth.write_depth_map(tmp_path / "py.bmp", depth)
+    assert (tmp_path / "py.pfm").read_bytes() == pfm.read_bytes()
+    assert (tmp_path / "py.bmp").read_bytes() == depth_map.read_bytes()
+    # The columns whose every candidate lies beyond the left frame have no
+    # depth (the search looks one offset beyond either end of the area).
+    assert np.isinf(offset_x[:, -(far[0] - 1) :]).all()
+    filled = zorn_depth.search(left, right, far, near, refine=True)[1]
+    assert np.isfinite(filled).all() and np.isinf(offset_x).sum() > 0
+
+
+@pytest.mark.parametrize("fill, refine", [("none", False), ("nothing", True)])
+def test_fill_is_refused_where_it_means_nothing(fill, refine):
+    left, right, _ = zorn_depth.load_pair(*teddy()[0])
+    with pytest.raises(ValueError, match="fill: "):
+        zorn_depth.search(left, right, (14, 0), (53, 0), refine=refine, fill=fill)

@@ -437,6 +437,38 @@ TEST(RefineRows, WritesEveryRowWithItsGrey) {
   }
 }
 
+// Without filling, a pixel whose every candidate lies beyond the left frame's
+// edge has no offset, in every row, while the depth map, which has no value
+// for that, stays filled within the area; with filling every pixel has one.
+TEST(RefineRows, WithoutFillingWhatTheLeftFrameCannotSeeHasNoOffset) {
+  const Pair pair{96, 64, {10, 0}, {8, 0}, {12, 0}};
+  const int seenBelow = pair.width - pair.far.x;  // x + 8 beyond column 95 from here on
+  for (const bool fill : {true, false}) {
+    SCOPED_TRACE(fill ? "filled" : "unfilled");
+    WorkingState state;
+    Prepare(state, pair);
+    const SearchPlan plan = PlanSearch(state, test::ParamsOf(state, 3, 0));
+    RefineParams params;
+    params.fill = fill;
+    std::vector<float> offsetX;
+    RefineRows(state, plan, 2, {}, &offsetX, params);
+    int unknownInside = 0;
+    for (int y = 0; y < pair.height; ++y)
+      for (int x = 0; x < pair.width; ++x) {
+        const float fitted = offsetX[static_cast<std::size_t>(pair.height - 1 - y) * pair.width + x];
+        ASSERT_TRUE(state.Depth(x, y) >= 0 && state.Depth(x, y) <= plan.length) << x << ", " << y;
+        if (x >= seenBelow) {
+          ASSERT_EQ(std::isinf(fitted), !fill) << x << ", " << y;
+          continue;
+        }
+        ASSERT_TRUE(!fill || !std::isinf(fitted)) << x << ", " << y;
+        // Where the true match is in the left frame, nearly every pixel has one.
+        if (x + pair.shift.x < pair.width) unknownInside += std::isinf(fitted);
+      }
+    EXPECT_LT(unknownInside, seenBelow * pair.height / 50);
+  }
+}
+
 TEST(RefineRows, CancelStopsBeforeTheNextRowAndStoresTheFinishedOnes) {
   for (int threads : {1, 2}) {
     WorkingState state;
