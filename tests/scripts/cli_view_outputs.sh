@@ -173,5 +173,36 @@ printf 'left\tright\tfar\tnear\tdepth-view\nleft.bmp\tright.bmp\t0,0\t8,0\tb-vie
 "$cli" --quiet --batch "$work/skip.tsv" --skip-existing --report "$work/report" || fail "skip-existing: exit $?"
 grep -q skipped "$work/report" || fail "--skip-existing did not count the depth view: $(cat "$work/report")"
 
+# The refined search: every row has depth; with --fill none the pixels the
+# left frame cannot see (the right frame's last 4 columns) have none, in the
+# view (magenta) and in the cloud (left out), the same from a manifest.
+for fill in background none; do
+  "$cli" --quiet --far 0,0 --near 8,0 --refine --fill $fill --depth-view "$work/refined-$fill.png" \
+    --ply "$work/refined-$fill.ply" "${pair[@]}" || fail "--refine --fill $fill: exit $?"
+done
+printf 'left\tright\tfar\tnear\trefine\tfill\tdepth-view\nleft.bmp\tright.bmp\t0,0\t8,0\tyes\tnone\tb-refined.png\n' \
+  >"$work/fill.tsv"
+"$cli" --quiet --batch "$work/fill.tsv" || fail "batch with a fill column: exit $?"
+cmp -s "$work/b-refined.png" "$work/refined-none.png" || fail "the fill column differs from --fill none"
+"$python" - "$work" <<'EOF' || fail "unfilled pixels read back"
+import sys
+import numpy as np
+from PIL import Image
+work = sys.argv[1]
+def magenta(name):
+    view = np.asarray(Image.open(f"{work}/{name}").convert("RGB")).astype(int)
+    return (view == [255, 0, 255]).all(axis=2)
+def points(name):
+    data = open(f"{work}/{name}", "rb").read()
+    return int(next(l.split()[2] for l in data[:data.index(b"end_header")].decode().splitlines() if "vertex" in l))
+filled, unfilled = magenta("refined-background.png"), magenta("refined-none.png")
+H, W = filled.shape
+assert not filled.any(), f"{filled.sum()} pixels without depth after a filled refined search"
+assert unfilled[:, -4:].mean() > 0.95, f"hidden columns {unfilled[:, -4:].mean():.2f} without depth"
+assert unfilled[:, : W - 8].mean() < 0.02, f"seen columns {unfilled[:, : W - 8].mean():.3f} without depth"
+assert points("refined-background.ply") == H * W
+assert points("refined-none.ply") == H * W - unfilled.sum()
+EOF
+
 [ $failures = 0 ] && echo "all passed"
 exit $((failures > 0))
