@@ -166,6 +166,8 @@ ManifestLine Parser::Pair(int number, std::string_view text) {
   }
   SettleOffsets(line, offsets);
   if (!line.pair.fill && !line.pair.refine) Refuse(number, ", столбец fill", kFillNeedsRefine);
+  if (line.pair.Output(OutputKind::Confidence) && !line.pair.refine)
+    Refuse(number, ", столбец confidence", kConfidenceNeedsRefine);
   ClaimOutputs(line);
   return line;
 }

@@ -204,6 +204,8 @@ CliOptions ReadSingleRun(const QCommandLineParser& parser, const Reader& in) {
   }
   ReadCommonOptions(parser, in, options);
   if (!options.fill && !options.refine) throw BadArguments{std::string("--fill none: ") + kFillNeedsRefine};
+  if (options.Output(OutputKind::Confidence) && !options.refine)
+    throw BadArguments{std::string("--confidence: ") + kConfidenceNeedsRefine};
   return options;
 }
 

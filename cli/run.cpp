@@ -111,7 +111,7 @@ DepthOptions DepthOptionsOf(const CliOptions& options) {
 }
 
 SearchSummary Search(WorkingState& state, const SearchPlan& plan, const CliOptions& options,
-                     bool showProgress, std::vector<float>* offsetX) {
+                     bool showProgress, std::vector<float>* offsetX, std::vector<std::uint16_t>* confidence) {
   SearchSummary summary;
   summary.width = state.FrameWidth;
   summary.height = state.FrameHeight;
@@ -128,7 +128,7 @@ SearchSummary Search(WorkingState& state, const SearchPlan& plan, const CliOptio
   const auto start = std::chrono::steady_clock::now();
   summary.rowsSearched = SearchDepths(
       state, plan, DepthOptionsOf(options),
-      [&](int y, const std::function<void()>&) { progress.Update(y - first); }, offsetX);
+      [&](int y, const std::function<void()>&) { progress.Update(y - first); }, offsetX, confidence);
   summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   progress.Finish();
   return summary;
@@ -197,7 +197,8 @@ Chosen ChooseOffsets(WorkingState& state, const CliOptions& options) {
 }
 
 OutputContext ContextOf(const WorkingState& state, const CliOptions& chosen, const SearchPlan& plan,
-                        const GDepthRange& gdepth, const std::vector<float>& offsetX) {
+                        const GDepthRange& gdepth, const std::vector<float>& offsetX,
+                        const std::vector<std::uint16_t>& confidence) {
   OutputContext context;
   context.width = chosen.width.value_or(state.FrameWidth);
   context.range = DepthsFound(state, plan.length, BorderRadius(plan, DepthOptionsOf(chosen)), &offsetX);
@@ -205,6 +206,7 @@ OutputContext ContextOf(const WorkingState& state, const CliOptions& chosen, con
   context.gdepth = gdepth;
   context.ply = PlyOptionsOf(chosen);
   context.offsetX = &offsetX;
+  context.confidence = &confidence;
   return context;
 }
 
@@ -224,12 +226,14 @@ SearchSummary RunPair(WorkingState& state, const CliOptions& options, bool showP
   CheckOutputs(state, outputs, options.width.value_or(state.FrameWidth));
   stages.plan = clock.Lap();
   std::vector<float> offsetX;
+  std::vector<std::uint16_t> confidence;
   SearchSummary summary =
-      Search(state, plan, chosen.options, showProgress, WantsOffsets(outputs, options) ? &offsetX : nullptr);
+      Search(state, plan, chosen.options, showProgress, WantsOffsets(outputs, options) ? &offsetX : nullptr,
+             options.Output(OutputKind::Confidence) ? &confidence : nullptr);
   summary.clipped = chosen.estimate && chosen.estimate->clipped;
   stages.search = clock.Lap();
   FixedMaxDepth hooks(options.maxDepth.value_or(plan.length));
-  OutputContext context = ContextOf(state, chosen.options, plan, gdepth, offsetX);
+  OutputContext context = ContextOf(state, chosen.options, plan, gdepth, offsetX, confidence);
   context.hooks = &hooks;
   WriteOutputs(state, outputs, context, notice);
   stages.write = clock.Lap();

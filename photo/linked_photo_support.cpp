@@ -12,14 +12,9 @@ namespace {
 class Decoders final : public PhotoSupport {
  public:
   std::unique_ptr<PictureFile> NewFrameFile() const override { return std::make_unique<FrameFile>(); }
-  std::optional<std::string> WriteDepthPng16(const WorkingState& state,
-                                             const std::string& path) const override {
-    try {
-      zorn::WriteDepthPng16(state, path);
-      return std::nullopt;
-    } catch (const SaveError& e) {
-      return e.what();
-    }
+  std::optional<std::string> WriteGrey16Png(const Grey16Picture& picture,
+                                            const std::string& path) const override {
+    return Answer([&] { zorn::WriteGrey16Png(picture, path); });
   }
   std::optional<std::string> WritePicturePng(const RgbPicture& picture,
                                              const std::string& path) const override {

@@ -17,10 +17,11 @@ class PhotoSupport {
  public:
   // A frame file of any format, read as FrameFile reads it.
   virtual std::unique_ptr<PictureFile> NewFrameFile() const = 0;
-  // WriteDepthPng16: nothing when the file is written, else the reason
-  // naming the file.  No exception crosses into the program.
-  virtual std::optional<std::string> WriteDepthPng16(const WorkingState& state,
-                                                     const std::string& path) const = 0;
+  // A 16-bit grey PNG (photo/photo_depth_png.h): nothing when the file is
+  // written, else the reason naming the file.  No exception crosses into
+  // the program.
+  virtual std::optional<std::string> WriteGrey16Png(const Grey16Picture& picture,
+                                                    const std::string& path) const = 0;
   // The 8-bit pictures (photo/photo_outputs.h), answered the same way.
   virtual std::optional<std::string> WritePicturePng(const RgbPicture& picture,
                                                      const std::string& path) const = 0;

@@ -79,6 +79,24 @@ def search(
     offsets: Literal[True],
     fill: Literal["background", "none"] = "background",
 ) -> Tuple[_Depths, _Offsets]: ...
+@overload
+def search(
+    left: _Picture,
+    right: _Picture,
+    far: _Offset,
+    near: _Offset,
+    radius: int = 3,
+    engine: Literal["fast", "literal"] = "fast",
+    threads: Optional[int] = None,
+    *,
+    refine: Literal[True],
+    bgr: bool = False,
+    progress: _Progress = None,
+    offsets: Optional[bool] = None,
+    fill: Literal["background", "none"] = "background",
+    confidence: Literal[True],
+) -> Tuple[_Depths, _Offsets, npt.NDArray[np.uint16]]: ...
+def write_confidence(path: _Path, confidence: npt.NDArray[np.uint16]) -> None: ...
 def write_depth_map(path: _Path, depth: npt.NDArray[np.integer], width: Optional[int] = None) -> None: ...
 def write_3dbmp(
     path: _Path,

@@ -334,9 +334,11 @@ py::object Search(const py::handle& left, const py::handle& right, const std::pa
                   const std::pair<int, int>& near, int radius, const std::string& engine,
                   const std::optional<int>& threads, bool refine, bool bgr, SearchTimes* times,
                   const py::object& progress = py::none(), std::optional<bool> wantOffsets = std::nullopt,
-                  const std::string& fill = "background") {
-  const bool withOffsets = wantOffsets.value_or(refine);
+                  const std::string& fill = "background", bool withConfidence = false) {
+  const bool withOffsets = wantOffsets.value_or(refine) || withConfidence;
   const bool filled = FillOf(fill, refine);
+  if (withConfidence && !refine) Refuse(std::string("confidence: ") + kConfidenceNeedsRefine);
+  auto confidence = withConfidence ? std::make_unique<std::vector<std::uint16_t>>() : nullptr;
   const PairArrays pair = Pair(left, right, bgr);
   const Engine chosen = EngineOf(engine);
   const int threadCount = ThreadsOf(threads);
@@ -360,7 +362,7 @@ py::object Search(const py::handle& left, const py::handle& right, const std::pa
           [&](int row, const std::function<void()>&) {
             pump(row - plan.FirstRow(), plan.LastRow(*state) - plan.FirstRow() + 1);
           },
-          offsets.get());
+          offsets.get(), confidence.get());
       spent.search = Since(clock);
       CopyDepths(*state, depthsOut);
       spent.depths = Since(clock);
@@ -376,7 +378,12 @@ py::object Search(const py::handle& left, const py::handle& right, const std::pa
   const py::capsule owner(held, [](void* p) { delete static_cast<std::vector<float>*>(p); });
   const py::array_t<float> offsetX({static_cast<py::ssize_t>(h), static_cast<py::ssize_t>(w)}, held->data(),
                                    owner);
-  return py::make_tuple(depths, offsetX);
+  if (!confidence) return py::make_tuple(depths, offsetX);
+  std::vector<std::uint16_t>* sure = confidence.release();
+  const py::capsule sureOwner(sure, [](void* p) { delete static_cast<std::vector<std::uint16_t>*>(p); });
+  const py::array_t<std::uint16_t> sureArray({static_cast<py::ssize_t>(h), static_cast<py::ssize_t>(w)},
+                                             sure->data(), sureOwner);
+  return py::make_tuple(depths, offsetX, sureArray);
 }
 
 // What the writers read: DepthMap, the frame size and, for the pictures
@@ -476,6 +483,22 @@ void Write3dBmp(const py::object& path, const py::handle& right, const py::handl
 void WriteDepthPng16Py(const py::object& path, const py::handle& depth) {
   WriteFrom(OutputKind::DepthPng16, path, ForWriting(depth, nullptr, false),
             [](const WorkingState&, OutputContext&) {});
+}
+
+// confidence as search(..., confidence=True) gives it: uint16 (height, width).
+void WriteConfidencePy(const py::object& path, const py::handle& confidence) {
+  const py::array array = AsArray(confidence, "confidence");
+  if (!array.dtype().is(py::dtype::of<std::uint16_t>()))
+    Refuse("«confidence»: ожидается тип uint16, а передан " + py::str(array.dtype()).cast<std::string>());
+  if (array.ndim() != 2)
+    Refuse("«confidence»: ожидается форма (высота, ширина), а передана " + ShapeText(array));
+  CheckExtent("confidence", array.shape(0), array.shape(1));
+  const auto values = py::array_t<std::uint16_t, py::array::c_style | py::array::forcecast>::ensure(array);
+  const std::vector<std::uint16_t> topRowFirst(values.data(), values.data() + values.size());
+  const py::array_t<std::int32_t> noDepths =
+      NewDepths(static_cast<int>(array.shape(0)), static_cast<int>(array.shape(1)));
+  WriteFrom(OutputKind::Confidence, path, ForWriting(noDepths, nullptr, false),
+            [&](const WorkingState&, OutputContext& context) { context.confidence = &topRowFirst; });
 }
 
 // offset_x as search(..., refine=True) gives it: float32 (height, width).
@@ -634,15 +657,16 @@ void DefineSearches(py::module_& m) {
       [](const py::handle& left, const py::handle& right, const std::pair<int, int>& far,
          const std::pair<int, int>& near, int radius, const std::string& engine,
          const std::optional<int>& threads, bool refine, bool bgr, const py::object& progress,
-         std::optional<bool> offsets, const std::string& fill) {
+         std::optional<bool> offsets, const std::string& fill, bool confidence) {
         return Search(left, right, far, near, radius, engine, threads, refine, bgr, nullptr, progress,
-                      offsets, fill);
+                      offsets, fill, confidence);
       },
       "left"_a, "right"_a, "far"_a, "near"_a, "radius"_a = zorn::kDefaultRadius, "engine"_a = "fast",
       "threads"_a = py::none(), "refine"_a = false, "bgr"_a = false, "progress"_a = py::none(),
-      "offsets"_a = py::none(), "fill"_a = "background",
+      "offsets"_a = py::none(), "fill"_a = "background", "confidence"_a = false,
       R"(search(left, right, far, near, radius=3, engine='fast', threads=None, refine=False, bgr=False,
-       progress=None, offsets=None, fill='background') -> depth, or (depth, offset_x) with offsets
+       progress=None, offsets=None, fill='background', confidence=False) -> depth, or (depth, offset_x)
+       with offsets, or (depth, offset_x, confidence) with confidence
 
 Search the depth of every pixel of the right frame.
 
@@ -663,6 +687,10 @@ fill: with refine=True, 'background' fills the pixels that fail the check
     from the left view (and those the left frame cannot see) from their
     farther neighbour; 'none' leaves them +inf in offset_x (the depth map,
     which has no such value, stays filled), as zorn-cli's --fill none.
+confidence: with refine=True, return also how sure each pixel's depth is,
+    uint16 (height, width) as zorn-cli's --confidence writes it: 0 without
+    depth, 1 filled from the background, up to 65535 where the best offset
+    costs far less than every other.
 progress: called as progress(rows_done, rows) before each searched row,
     with the interpreter's lock held; an exception it raises ends the
     search and comes out of search().
@@ -727,6 +755,11 @@ Write the depth map as zorn-cli's --depth-png16 writes it: a 16-bit
 greyscale PNG of the map's size, each pixel the raw depth clamped to
 0..65535, top row first.  Atomic, like every writer.)");
 
+  m.def("write_confidence", &WriteConfidencePy, "path"_a, "confidence"_a,
+        R"(write_confidence(path, confidence) -> None
+
+Write the confidence that search(..., confidence=True) returned as zorn-cli's
+--confidence writes it: a 16-bit grey PNG of the frame's size.)");
   m.def("write_disparity_pfm", &WriteDisparityPfmPy, "path"_a, "offset_x"_a,
         R"(write_disparity_pfm(path, offset_x) -> None
 

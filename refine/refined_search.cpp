@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <limits>
 #include <memory>
@@ -52,14 +53,16 @@ constexpr int kRowsPerShare = 256;
 // Everything the threads share: the chosen entries and fitted offsets of
 // every row, and which rows are done.
 struct SharedRows {
-  SharedRows(const Geometry& g, int height)
+  SharedRows(const Geometry& g, int height, bool withConfidence)
       : entry(static_cast<std::size_t>(g.width) * height),
         fitted(static_cast<std::size_t>(g.width) * height),
+        confidence(withConfidence ? static_cast<std::size_t>(g.width) * height : 0),
         done(new std::atomic<bool>[static_cast<std::size_t>(height)]) {
     for (int y = 0; y < height; ++y) done[y].store(false, std::memory_order_relaxed);
   }
-  std::vector<std::int32_t> entry;  // [y][x]
-  std::vector<float> fitted;        // [y][x]
+  std::vector<std::int32_t> entry;        // [y][x]
+  std::vector<float> fitted;              // [y][x]
+  std::vector<std::uint16_t> confidence;  // [y][x], when asked for
   std::unique_ptr<std::atomic<bool>[]> done;
   std::atomic<bool> stop{false};
   std::mutex mutex;
@@ -95,7 +98,8 @@ SearchArea Widened(SearchArea area, int reach) {
 
 class Refiner {
  public:
-  Refiner(WorkingState& state, const SearchPlan& plan, int threads, const RefineParams& params)
+  Refiner(WorkingState& state, const SearchPlan& plan, int threads, const RefineParams& params,
+          bool withConfidence)
       : state_(state),
         plan_(plan),
         params_(params),
@@ -103,7 +107,7 @@ class Refiner {
         geometry_(state, Widened(plan.area, params.reachBeyond), refine::KernelLanes()),
         left_(state, true, threads_),
         right_(state, false, threads_),
-        rows_(geometry_, state.FrameHeight),
+        rows_(geometry_, state.FrameHeight, withConfidence),
         depths_(plan),
         held_(static_cast<std::size_t>(kHeldRows) * geometry_.width),
         medianEntry_(static_cast<std::size_t>(geometry_.width)),
@@ -127,11 +131,12 @@ class Refiner {
     CutShares(byMemory);
   }
 
-  int Run(const SearchPump& pump, std::vector<float>* offsetX) {
+  int Run(const SearchPump& pump, std::vector<float>* offsetX, std::vector<std::uint16_t>* confidence) {
     const int first = plan_.FirstRow(), last = plan_.LastRow(state_);
-    if (offsetX)
-      offsetX->assign(static_cast<std::size_t>(geometry_.width) * geometry_.height,
-                      std::numeric_limits<float>::infinity());
+    const std::size_t pixels = static_cast<std::size_t>(geometry_.width) * geometry_.height;
+    if (offsetX) offsetX->assign(pixels, std::numeric_limits<float>::infinity());
+    confidence_ = confidence;
+    if (confidence_) confidence_->assign(pixels, 0);
     int stored = 0;
     const std::function<void()> publish = [this] { Publish(); };
     handOff_.Out();
@@ -203,7 +208,8 @@ class Refiner {
     if (!share.aggregation) TakeAggregation(share);
     share.aggregation->Through(y, [&](int row, const std::uint16_t* sums) {
       const std::size_t at = static_cast<std::size_t>(row) * geometry_.width;
-      share.choice->Choose(sums, rows_.entry.data() + at, rows_.fitted.data() + at);
+      share.choice->Choose(sums, rows_.entry.data() + at, rows_.fitted.data() + at,
+                           rows_.confidence.empty() ? nullptr : rows_.confidence.data() + at);
       // A strip is decided from its top down: the share is through it only at its top.
       share.next = std::max(share.next, row + 1);
       std::lock_guard lock(rows_.mutex);
@@ -302,6 +308,25 @@ class Refiner {
     }
     if (offsetX)
       std::copy(rowFitted_, rowFitted_ + width, offsetX->data() + (geometry_.height - 1 - y) * width);
+    if (confidence_) StoreConfidence(y);
+  }
+
+  // A pixel the median moved by more than a pixel disagreed with its
+  // neighbours: its own evidence counts for a quarter.
+  void StoreConfidence(int y) {
+    const std::size_t width = geometry_.width;
+    const std::uint16_t* own = rows_.confidence.data() + y * width;
+    const float* fitted = rows_.fitted.data() + y * width;
+    std::uint16_t* out = confidence_->data() + (geometry_.height - 1 - y) * width;
+    for (std::size_t x = 0; x < width; ++x) {
+      if (std::isinf(rowFitted_[x])) {
+        out[x] = 0;
+      } else if (own[x] == 0 || std::fabs(rowFitted_[x] - fitted[x]) > 1.0f) {
+        out[x] = static_cast<std::uint16_t>(std::max(1, own[x] / 4));
+      } else {
+        out[x] = own[x];
+      }
+    }
   }
 
   void StoreRow(int y, std::vector<float>* offsetX) {
@@ -363,16 +388,18 @@ class Refiner {
   std::vector<float> medianFitted_;
   const std::int32_t* rowEntry_ = nullptr;
   const float* rowFitted_ = nullptr;
+  std::vector<std::uint16_t>* confidence_ = nullptr;  // W x H, top row first, when asked for
 };
 
 }  // namespace
 
 int RefineRows(WorkingState& state, const SearchPlan& plan, int threads, const SearchPump& pump,
-               std::vector<float>* offsetX, const RefineParams& params) {
+               std::vector<float>* offsetX, const RefineParams& params,
+               std::vector<std::uint16_t>* confidence) {
   state.CancelRequested = false;
   if (!plan.refusal.empty() || plan.LastRow(state) < plan.FirstRow()) return 0;
-  Refiner refiner(state, plan, threads, params);
-  return refiner.Run(pump, offsetX);
+  Refiner refiner(state, plan, threads, params, confidence != nullptr);
+  return refiner.Run(pump, offsetX, confidence);
 }
 
 }  // namespace zorn

@@ -5,6 +5,7 @@
 // pixel.  Opt-in; its depths use the defined unit, so every file and view
 // takes them unchanged.
 
+#include <cstdint>
 #include <vector>
 
 #include "search/depth_search.h"
@@ -43,8 +44,12 @@ struct RefineParams {
 // rows beyond them are stored too, without pumping: the refined search
 // gives every row of the frame a depth.  `offsetX`, when given, receives the
 // fitted horizontal offset of every right-frame pixel, W x H, top row first,
-// +inf in rows a cancel left out.
+// +inf in rows a cancel left out.  `confidence`, when given, receives how
+// sure each pixel's choice is, the same way round: 0 without depth (rows a
+// cancel left out, pixels left unknown), 1 where filled from the background,
+// up to 65535 where the best cost stands far below every other candidate's.
 int RefineRows(WorkingState& state, const SearchPlan& plan, int threads, const SearchPump& pump = {},
-               std::vector<float>* offsetX = nullptr, const RefineParams& params = {});
+               std::vector<float>* offsetX = nullptr, const RefineParams& params = {},
+               std::vector<std::uint16_t>* confidence = nullptr);
 
 }  // namespace zorn

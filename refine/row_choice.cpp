@@ -1,6 +1,7 @@
 #include "refine/row_choice.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 
@@ -14,6 +15,16 @@ float ParabolaShift(int before, int best, int after) {
   return std::clamp(shift, -0.5f, 0.5f);
 }
 
+std::uint16_t Confidence(const std::uint16_t* cost, int entries, int layerStride, int best) {
+  int rival = kUnreachable;
+  for (int e = 0; e < entries; ++e)
+    if (e < best - 1 || e > best + 1 || e / layerStride != best / layerStride)
+      rival = std::min<int>(rival, cost[e]);
+  if (rival == kUnreachable) return 65535;
+  const double margin = static_cast<double>(rival - cost[best]) / std::max(rival, 1);
+  return static_cast<std::uint16_t>(1 + std::lround(std::clamp(margin, 0.0, 1.0) * 65534));
+}
+
 RowChoice::RowChoice(const Geometry& geometry, Offset farOffset, bool checkLeft, int reach, bool fill)
     : g_(geometry),
       far_(farOffset),
@@ -23,7 +34,8 @@ RowChoice::RowChoice(const Geometry& geometry, Offset farOffset, bool checkLeft,
       keys_(static_cast<std::size_t>(geometry.width) + geometry.layerStride),
       valid_(static_cast<std::size_t>(geometry.width)) {}
 
-void RowChoice::Choose(const std::uint16_t* sums, std::int32_t* entry, float* fitted) {
+void RowChoice::Choose(const std::uint16_t* sums, std::int32_t* entry, float* fitted,
+                       std::uint16_t* confidence) {
   const auto at = [&](int x) { return sums + static_cast<std::size_t>(x) * g_.entries; };
   const std::size_t entries = static_cast<std::size_t>(g_.entries);
   if (checkLeft_) {
@@ -45,6 +57,9 @@ void RowChoice::Choose(const std::uint16_t* sums, std::int32_t* entry, float* fi
       valid = leftColumn >= 0 && leftColumn < g_.width && std::abs(leftBest - p) <= 1;
     }
     valid_[x] = valid;
+    if (confidence)
+      confidence[x] =
+          valid ? Confidence(cost, g_.entries, g_.layerStride, best) : std::uint16_t{kFilledConfidence};
   }
   if (checkLeft_) FillFromBackground(entry, fitted);
   if (reach_ > 0) {
@@ -58,7 +73,10 @@ void RowChoice::Choose(const std::uint16_t* sums, std::int32_t* entry, float* fi
   }
   if (checkLeft_ && !fill_)
     for (int x = 0; x < g_.width; ++x)
-      if (!valid_[x]) fitted[x] = std::numeric_limits<float>::infinity();
+      if (!valid_[x]) {
+        fitted[x] = std::numeric_limits<float>::infinity();
+        if (confidence) confidence[x] = 0;
+      }
 }
 
 // A pixel hidden from the left view belongs to the background that an

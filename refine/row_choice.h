@@ -19,8 +19,10 @@ class RowChoice {
   // `fill`, else +inf: no depth was measured there.
   RowChoice(const Geometry& geometry, Offset farOffset, bool checkLeft, int reach = 0, bool fill = true);
 
-  // entry[x] and fitted[x] (the horizontal offset) for every pixel of the row.
-  void Choose(const std::uint16_t* sums, std::int32_t* entry, float* fitted);
+  // entry[x] and fitted[x] (the horizontal offset) for every pixel of the
+  // row, and when asked confidence[x]: see Confidence.
+  void Choose(const std::uint16_t* sums, std::int32_t* entry, float* fitted,
+              std::uint16_t* confidence = nullptr);
 
  private:
   void FillFromBackground(std::int32_t* entry, float* fitted);
@@ -33,6 +35,14 @@ class RowChoice {
   std::vector<std::uint32_t> keys_;  // the left view's best, by left column - minX + 1
   std::vector<std::uint8_t> valid_;
 };
+
+// How sure the choice at one pixel is, 1 .. 65535, from its aggregated
+// costs: how far the best cost lies below the best of the candidates that are
+// not its immediate horizontal neighbours, as a share of that one.  A pixel
+// whose offset was filled from its neighbours gets kFilledConfidence; 0 is
+// kept for a pixel without depth.
+std::uint16_t Confidence(const std::uint16_t* cost, int entries, int layerStride, int best);
+inline constexpr std::uint16_t kFilledConfidence = 1;
 
 // A parabola through the costs of the best entry and its two horizontal
 // neighbours: how far its lowest point lies from the best entry, within half

@@ -23,7 +23,8 @@ enum class OutputKind {
   Rgbd,
   Photo3d,
   Ply,
-  GDepth
+  GDepth,
+  Confidence
 };
 
 // What the file carries: the pictures are made from the working state's
@@ -38,6 +39,7 @@ enum class OutputPicture {
   RightAndGrey,          // RightFramePicture and GreyDepthPicture, two files
   PointCloud,            // a point per pixel with depth, the right frame's colour
   RightWithInverse,      // RightFramePicture with RangeInverseDepth in its XMP
+  SearchConfidence,      // the refined search's confidence of every pixel, 16 bits
 };
 
 struct OutputSpec {
@@ -85,6 +87,11 @@ inline constexpr OutputSpec kOutputs[] = {
      "записать правый кадр JPEG с картой глубины в XMP (GDepth, RangeInverse, PNG в base64); Near и Far — "
      "расстояния ближнего и дальнего смещения: с --focal и --baseline в единицах базы, без них в долях "
      "ближнего (Near 1); нужно 0 < X дальнего < X ближнего"},
+    {OutputKind::Confidence, "confidence", "FILE", OutputPicture::SearchConfidence, true, "write_confidence",
+     "",
+     "с --refine: записать уверенность в глубине каждой точки 16-битным серым PNG размера кадра: 0 — "
+     "глубины нет, 1 — заполнена по дальнему соседу, дальше чем больше, тем увереннее (до 65535: "
+     "лучшее смещение намного дешевле всех прочих)"},
 };
 inline constexpr int kOutputCount = static_cast<int>(std::size(kOutputs));
 

@@ -21,7 +21,9 @@ void ForgetUnstoredRows(const WorkingState& state, int first, int rows, std::vec
 }  // namespace
 
 int SearchDepths(WorkingState& state, const SearchPlan& plan, const DepthOptions& options,
-                 const SearchPump& pump, std::vector<float>* offsetX) {
+                 const SearchPump& pump, std::vector<float>* offsetX,
+                 std::vector<std::uint16_t>* confidence) {
+  if (confidence) confidence->clear();
   int rows = 0;
   if (options.refine) {
     // RefineRows leaves the values alone when it has no row to search.
@@ -30,7 +32,7 @@ int SearchDepths(WorkingState& state, const SearchPlan& plan, const DepthOptions
                       std::numeric_limits<float>::infinity());
     RefineParams params;
     params.fill = options.fill;
-    rows = RefineRows(state, plan, options.threads, pump, offsetX, params);
+    rows = RefineRows(state, plan, options.threads, pump, offsetX, params, confidence);
   } else {
     rows = SearchRows(state, plan, options.engine, options.threads, pump, offsetX);
   }

@@ -3,6 +3,7 @@
 // offsets are known: the window, zorn-cli and the Python module all ask
 // here, so a choice of search means the same in each and their files agree.
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -30,8 +31,11 @@ struct DepthOptions {
 // in every row whose depth the search did not store: the defined search's
 // border rows, and whatever a cancel left out.  A refined search that ran
 // to the end stores every row of the frame.
+// `confidence`, when given, receives the refined search's confidence of each
+// pixel (RefineRows); the defined search has none and leaves it empty.
 int SearchDepths(WorkingState& state, const SearchPlan& plan, const DepthOptions& options,
-                 const SearchPump& pump = {}, std::vector<float>* offsetX = nullptr);
+                 const SearchPump& pump = {}, std::vector<float>* offsetX = nullptr,
+                 std::vector<std::uint16_t>* confidence = nullptr);
 
 // The rows that a finished search left without depth are those of its
 // border radius: R + 1 at the top and R at the bottom for the defined

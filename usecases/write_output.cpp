@@ -30,7 +30,12 @@ void WriteEncoded(const WorkingState& state, OutputKind kind, const std::string&
   const DepthRange& range = context.range;
   switch (kind) {
     case OutputKind::DepthPng16:
-      return Answered(encoders.WriteDepthPng16(state, name));
+      return Answered(encoders.WriteGrey16Png(RawDepthPicture(state), name));
+    case OutputKind::Confidence:
+      return Answered(
+          encoders.WriteGrey16Png({state.FrameWidth, state.FrameHeight,
+                                   context.confidence ? *context.confidence : std::vector<std::uint16_t>{}},
+                                  name));
     case OutputKind::DepthView:
       return Answered(encoders.WritePicturePng(DepthViewPicture(state, range, context.colormap), name));
     case OutputKind::Rgbd:

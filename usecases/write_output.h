@@ -25,6 +25,8 @@ struct OutputContext {
   GDepthRange gdepth;  // the distances GDepth names
   PlyOptions ply;
   const std::vector<float>* offsetX = nullptr;  // W x H, top row first: the PFM, a metric cloud
+  // W x H, top row first: the refined search's confidence (RefineRows).
+  const std::vector<std::uint16_t>* confidence = nullptr;
 };
 
 // The encoders the PNG and JPEG files need (the photograph module's), or

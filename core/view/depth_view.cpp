@@ -104,6 +104,18 @@ DepthRange SearchedDepths(const WorkingState& state, int length, int radius) {
   return {length, radius, state.FrameHeight - radius - 2};
 }
 
+Grey16Picture RawDepthPicture(const WorkingState& state) {
+  Grey16Picture picture{state.FrameWidth, state.FrameHeight, {}};
+  picture.values.resize(static_cast<std::size_t>(state.FrameWidth) * state.FrameHeight);
+  for (int y = 0; y < state.FrameHeight; ++y) {
+    std::uint16_t* row =
+        picture.values.data() + static_cast<std::size_t>(state.FrameHeight - 1 - y) * state.FrameWidth;
+    for (int x = 0; x < state.FrameWidth; ++x)
+      row[x] = static_cast<std::uint16_t>(std::clamp(state.Depth(x, y), 0, 0xFFFF));
+  }
+  return picture;
+}
+
 std::uint8_t DepthLevel(std::int32_t depth, int length) {
   if (length <= 0) return 0;
   const std::int64_t level = (static_cast<std::int64_t>(std::max(depth, 0)) * 255 + length / 2) / length;

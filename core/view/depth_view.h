@@ -37,6 +37,15 @@ struct RgbPicture {
   std::vector<std::uint8_t> rgb;  // width * height * 3, top row first
 };
 
+struct Grey16Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint16_t> values;  // width * height, top row first
+};
+
+// Every depth as it is, held within 0 .. 65535.
+Grey16Picture RawDepthPicture(const WorkingState& state);
+
 // The rows the search stores a depth in: y from R to H - R - 2 (y counted
 // from the bottom, as the depth map counts it).  A pixel outside them, or
 // with a negative depth, has no depth.

@@ -237,6 +237,8 @@ TEST(Manifest, AutoCellsAlignAndRefine) {
        "строка 2, столбец fill: заполнение выбирается только для уточнённого поиска"},
       {"left\tright\tfar\tnear\trefine\tfill\nl\tr\tauto\tauto\tyes\tno\n", false,
        "столбец fill: неизвестное заполнение «no», есть background и none"},
+      {"left\tright\tfar\tnear\tconfidence\nl\tr\tauto\tauto\tc.png\n", false,
+       "строка 2, столбец confidence: уверенность в глубине даёт только уточнённый поиск"},
       {"left\tright\tfar\tnear\tdepth-map\tdisparity-pfm\nl\tr\tauto\tauto\td\tx\nl\tr\tauto\tauto\tx\t\n",
        false, "строка 3, столбец depth-map: файл «x» уже записывает строка 2"},
   };

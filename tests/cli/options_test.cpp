@@ -183,6 +183,8 @@ TEST(CommandLine, AutomaticOffsetsReplaceFarAndNear) {
        "--fill none: заполнение выбирается только для уточнённого поиска"},
       {{"--auto", "--refine", "--fill", "nothing", "l", "r"},
        "--fill: неизвестное заполнение «nothing», есть background и none"},
+      {{"--auto", "--confidence", "c.png", "l", "r"},
+       "--confidence: уверенность в глубине даёт только уточнённый поиск"},
   };
   for (const auto& [arguments, message] : bad) {
     const ParsedCommand parsed = Parse(arguments);

@@ -20,15 +20,16 @@ FOCAL, BASELINE = 700.0, 0.16
 def test_every_output_has_a_writer_and_an_option(cli):
     help_text = subprocess.run([str(cli), "--help"], capture_output=True, text=True, check=True).stdout
     table = zorn_depth._outputs()
-    assert len(table) == 9
+    assert len(table) == 10
     for option, writer in table:
         assert callable(getattr(zorn_depth, writer, None)), writer
         assert f"--{option} " in help_text, option
 
 
-def cli_outputs(out):
+def cli_outputs(out, refine):
     """Every output, each under its own name, as zorn-cli's options."""
     return [
+        *(("--confidence", out / "cli-confidence.png") if refine else ()),
         *("--depth-map", out / "cli.bmp", "--3dbmp", out / "cli3d.bmp", "--depth-png16", out / "cli16.png"),
         *("--disparity-pfm", out / "cli.pfm", "--depth-view", out / "cli-view.png", "--colormap", "turbo"),
         *("--rgbd", out / "cli-rgbd.png", "--photo3d", out / "cli-photo", "--ply", out / "cli.ply"),
@@ -36,7 +37,9 @@ def cli_outputs(out):
     ]
 
 
-def python_outputs(out, right, depth, offset_x, far, near, length, radius):
+def python_outputs(out, right, depth, offset_x, far, near, length, radius, confidence=None):
+    if confidence is not None:
+        zorn_depth.write_confidence(out / "py-confidence.png", confidence)
     zorn_depth.write_depth_map(out / "py.bmp", depth)
     zorn_depth.write_3dbmp(out / "py3d.bmp", right, depth, max_depth=length)
     zorn_depth.write_depth_png16(out / "py16.png", depth)
@@ -80,14 +83,20 @@ def test_every_output_equals_the_command_line(cli, tmp_path, pair, refine):
     files, far, near = pair()
     search = ["--refine"] if refine else []
     command = [str(cli), "-q", "--far", "%d,%d" % far, "--near", "%d,%d" % near, *search]
-    done = subprocess.run([*command, *map(str, cli_outputs(tmp_path)), *map(str, files)], capture_output=True)
+    done = subprocess.run(
+        [*command, *map(str, cli_outputs(tmp_path, refine)), *map(str, files)], capture_output=True
+    )
     assert done.returncode == 0, done.stderr.decode()
 
     left, right, _ = zorn_depth.load_pair(*files)
-    depth, offset_x = zorn_depth.search(left, right, far, near, radius=RADIUS, refine=refine, offsets=True)
+    found = zorn_depth.search(left, right, far, near, radius=RADIUS, refine=refine, offsets=True, confidence=refine)
+    depth, offset_x, confidence = found if refine else (*found, None)
     length = max(abs(near[0] - far[0]), abs(near[1] - far[1]))
     # Rows without depth are named only for the defined search's map.
-    python_outputs(tmp_path, right, depth, offset_x, far, near, length, None if refine else RADIUS)
+    python_outputs(tmp_path, right, depth, offset_x, far, near, length, None if refine else RADIUS, confidence)
+    if refine:
+        assert (tmp_path / "py-confidence.png").read_bytes() == (tmp_path / "cli-confidence.png").read_bytes()
+        assert confidence.dtype == np.uint16 and (confidence > 0).all()
 
     # The defined search leaves its border rows without an offset; the
     # refined one gives every row one.

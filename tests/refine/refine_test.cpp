@@ -312,6 +312,27 @@ TEST(RefineFit, ParabolaShiftsTowardsTheLowerNeighbour) {
     EXPECT_FLOAT_EQ(ParabolaShift(c.before, c.best, c.after), c.shift) << c.before << " " << c.after;
 }
 
+// The best cost against the best of the candidates that are not its own
+// horizontal neighbours; two layers of four entries each.
+TEST(RefineFit, ConfidenceIsTheMarginToTheBestRival) {
+  constexpr std::uint16_t U = kUnreachable;
+  struct Case {
+    std::vector<std::uint16_t> cost;
+    int best;
+    std::uint16_t confidence;
+  };
+  const Case cases[] = {
+      {{U, 10, 11, 50, U, 60, 70, U}, 1, 1 + 52427},  // rival 50: (50 - 10) / 50 of 65534
+      {{U, 40, 10, 40, U, 40, 40, U}, 2, 1 + 49151},  // the other layer's 40 counts, the neighbours do not
+      {{U, 20, 20, 20, U, 20, 20, U}, 1, 1},          // a flat row: no margin
+      {{U, 10, 12, U, U, U, U, U}, 1, 65535},         // nothing but its neighbours
+      {{U, 70, 10, U, U, 10, U, U}, 2, 1},            // a tie in the other layer
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Confidence(c.cost.data(), static_cast<int>(c.cost.size()), 4, c.best), c.confidence)
+        << "best " << c.best;
+}
+
 // ---------------------------------------------------------------------------
 // The whole search.
 
@@ -440,6 +461,8 @@ TEST(RefineRows, WritesEveryRowWithItsGrey) {
 // Without filling, a pixel whose every candidate lies beyond the left frame's
 // edge has no offset, in every row, while the depth map, which has no value
 // for that, stays filled within the area; with filling every pixel has one.
+// The confidence says the same: 0 without depth, 1 filled, high where the
+// texture leaves no doubt.
 TEST(RefineRows, WithoutFillingWhatTheLeftFrameCannotSeeHasNoOffset) {
   const Pair pair{96, 64, {10, 0}, {8, 0}, {12, 0}};
   const int seenBelow = pair.width - pair.far.x;  // x + 8 beyond column 95 from here on
@@ -451,21 +474,29 @@ TEST(RefineRows, WithoutFillingWhatTheLeftFrameCannotSeeHasNoOffset) {
     RefineParams params;
     params.fill = fill;
     std::vector<float> offsetX;
-    RefineRows(state, plan, 2, {}, &offsetX, params);
+    std::vector<std::uint16_t> confidence;
+    RefineRows(state, plan, 2, {}, &offsetX, params, &confidence);
     int unknownInside = 0;
+    std::vector<std::uint16_t> seen;
     for (int y = 0; y < pair.height; ++y)
       for (int x = 0; x < pair.width; ++x) {
-        const float fitted = offsetX[static_cast<std::size_t>(pair.height - 1 - y) * pair.width + x];
+        const std::size_t at = static_cast<std::size_t>(pair.height - 1 - y) * pair.width + x;
+        const float fitted = offsetX[at];
         ASSERT_TRUE(state.Depth(x, y) >= 0 && state.Depth(x, y) <= plan.length) << x << ", " << y;
+        ASSERT_EQ(confidence[at] == 0, std::isinf(fitted)) << x << ", " << y;
         if (x >= seenBelow) {
           ASSERT_EQ(std::isinf(fitted), !fill) << x << ", " << y;
+          ASSERT_EQ(confidence[at], fill ? 1 : 0) << x << ", " << y;
           continue;
         }
+        if (x >= 8 && x + pair.shift.x + 8 < pair.width) seen.push_back(confidence[at]);
         ASSERT_TRUE(!fill || !std::isinf(fitted)) << x << ", " << y;
         // Where the true match is in the left frame, nearly every pixel has one.
         if (x + pair.shift.x < pair.width) unknownInside += std::isinf(fitted);
       }
     EXPECT_LT(unknownInside, seenBelow * pair.height / 50);
+    std::nth_element(seen.begin(), seen.begin() + seen.size() / 2, seen.end());
+    EXPECT_GT(seen[seen.size() / 2], 16384);
   }
 }
 
