@@ -87,6 +87,61 @@ Bad Judge(const Truth& truth, const Scene& scene, const std::function<double(int
   return {100.0 * one / std::max(1L, counted), 100.0 * two / std::max(1L, counted), signedSum / good};
 }
 
+// The refined search's finer shares, its confidence and its unfilled
+// density on one scene: > 0.5 / > 1 / > 2 px and the mean absolute error
+// (unknown counted bad, its error left out of the mean); the > 1 px share
+// among the most confident 50, 80 and 95 % of the counted pixels; and with
+// --fill none the share of counted pixels that keep a depth, and the > 1 px
+// share among those alone.
+struct Finer {
+  double half = 0, one = 0, two = 0, meanError = 0;
+  double confident[3] = {};
+  double density = 0, unfilledOne = 0;
+};
+
+double TruthAt(const Truth& truth, const Scene& scene, std::size_t at) {
+  return static_cast<double>(truth.disparity[at]) / scene.scale;
+}
+
+Finer JudgeFiner(const Truth& truth, const Scene& scene, const std::vector<float>& fitted,
+                 const std::vector<std::uint16_t>& confidence, const std::vector<float>& unfilled) {
+  Finer f;
+  std::vector<std::pair<std::uint16_t, bool>> ranked;  // confidence, bad > 1 px
+  long counted = 0, half = 0, one = 0, two = 0, known = 0, knownBad = 0;
+  double errorSum = 0;
+  for (std::size_t at = 0; at < truth.mask.size(); ++at) {
+    if (truth.mask[at] != 255) continue;
+    const double error = std::fabs(fitted[at] - TruthAt(truth, scene, at));
+    ++counted;
+    half += !(error <= 0.5);
+    one += !(error <= 1.0);
+    two += !(error <= 2.0);
+    if (std::isfinite(error)) errorSum += error;
+    ranked.push_back({confidence[at], !(error <= 1.0)});
+    if (std::isfinite(unfilled[at])) {
+      ++known;
+      knownBad += !(std::fabs(unfilled[at] - TruthAt(truth, scene, at)) <= 1.0);
+    }
+  }
+  const double n = static_cast<double>(std::max(1L, counted));
+  f.half = 100.0 * half / n;
+  f.one = 100.0 * one / n;
+  f.two = 100.0 * two / n;
+  f.meanError = errorSum / n;
+  std::stable_sort(ranked.begin(), ranked.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
+  const double shares[] = {0.5, 0.8, 0.95};
+  for (int i = 0; i < 3; ++i) {
+    const auto take = static_cast<std::size_t>(shares[i] * static_cast<double>(ranked.size()));
+    long bad = 0;
+    for (std::size_t k = 0; k < take; ++k) bad += ranked[k].second;
+    f.confident[i] = 100.0 * bad / static_cast<double>(std::max<std::size_t>(1, take));
+  }
+  f.density = 100.0 * known / n;
+  f.unfilledOne = 100.0 * knownBad / static_cast<double>(std::max(1L, known));
+  return f;
+}
+
 template <typename Work>
 double BestSeconds(int repeats, const Work& work) {
   double best = 1e30;
@@ -313,8 +368,20 @@ void Heading(const Options& options) {
       "|\n|---|---|---|---|---|---|---|---|---|---|---|---|\n");
 }
 
+void PrintFiner(const std::vector<std::pair<const char*, Finer>>& finer) {
+  std::printf(
+      "\nThe refined search, fitted offsets, every counted pixel (unknown is bad):\n\n"
+      "| scene | > 0.5 / > 1 / > 2 px | mean error | > 1 px among the most confident 50 / 80 / 95 %% | "
+      "--fill none: density, > 1 px of those |\n|---|---|---|---|---|\n");
+  for (const auto& [name, f] : finer)
+    std::printf("| %s | %.2f / %.2f / %.2f %% | %.3f px | %.2f / %.2f / %.2f %% | %.2f %%, %.2f %% |\n", name,
+                f.half, f.one, f.two, f.meanError, f.confident[0], f.confident[1], f.confident[2], f.density,
+                f.unfilledOne);
+}
+
 int Table(const Options& options, const char* self) {
   auto state = std::make_unique<WorkingState>();
+  std::vector<std::pair<const char*, Finer>> finer;
   Heading(options);
   for (const Scene& named : kScenes) {
     if (!Selected(options, named)) continue;
@@ -356,6 +423,13 @@ int Table(const Options& options, const char* self) {
       return std::isinf(value) ? std::numeric_limits<double>::quiet_NaN() : double{value};
     });
     const Bad integer = Judge(truth, scene, depthOffset);
+    std::vector<std::uint16_t> confidence;
+    std::vector<float> unfilled;
+    RefineRows(*state, plan, 0, {}, &offsetX, options.params, &confidence);
+    RefineParams withoutFill = options.params;
+    withoutFill.fill = false;
+    RefineRows(*state, plan, 0, {}, &unfilled, withoutFill);
+    finer.push_back({scene.name, JudgeFiner(truth, scene, offsetX, confidence, unfilled)});
     std::printf(
         "| %s | %d .. %d | %.2f / %.2f %% | %.1f ms | %.2f / %.2f %% | %+.3f | %.2f / %.2f %% | %.1f ms |",
         scene.name, scene.farX, scene.nearX, defined.one, defined.two, definedSeconds * 1e3, fitted.one,
@@ -370,6 +444,7 @@ int Table(const Options& options, const char* self) {
     std::fflush(stdout);
   }
   std::printf("(OpenCV %s, %d threads; the refined search on every core)\n", CV_VERSION, cv::getNumThreads());
+  PrintFiner(finer);
   // Each large case in a process of its own, so that its peak is its own.
   if (!options.largest) return 0;
   std::printf("\n| case | rows | time | peak resident (whole process) |\n|---|---|---|---|\n");
