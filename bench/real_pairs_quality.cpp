@@ -23,7 +23,7 @@
 // scores --auto --align --refine against the untouched pair's truth, less
 // the common shift of every offset that a turn brings.
 //
-//   zorn_real_pairs_quality [testdata folder] [--scenes a,b]
+//   zorn_real_pairs_quality [testdata folder] [--scenes a,b] [--row-cost N]
 
 #include <opencv2/calib3d.hpp>
 #include <opencv2/core.hpp>
@@ -34,6 +34,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -119,6 +120,9 @@ void PutPair(const Pair& pair, WorkingState& state) {
   ClearDepthMap(state, {});
 }
 
+// The refined search's settings, as the command line gives them.
+RefineParams gParams;
+
 // The refined search over an area; its fitted offsets, unknown where it gave none.
 Offsets Refined(WorkingState& state, Offset far, Offset near, double& seconds) {
   Offsets found{state.FrameWidth, state.FrameHeight, {}};
@@ -129,7 +133,7 @@ Offsets Refined(WorkingState& state, Offset far, Offset near, double& seconds) {
     return found;
   }
   const auto start = std::chrono::steady_clock::now();
-  RefineRows(state, plan, 0, {}, &found.values);
+  RefineRows(state, plan, 0, {}, &found.values, gParams);
   seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return found;
 }
@@ -414,6 +418,8 @@ int main(int argc, char* argv[]) {
         only.push_back(list.substr(at, comma - at));
         at = comma + 1;
       }
+    } else if (arg == "--row-cost" && i + 1 < argc) {
+      zorn::gParams.rowCost = std::atoi(argv[++i]);
     } else {
       root = arg;
     }

@@ -6,6 +6,9 @@
 
 namespace zorn::refine {
 
+// The tallest area whose rows stand for a fraction of a pixel (RefineParams::rowCost).
+constexpr int kFewRows = 3;
+
 RowAggregation::RowAggregation(const Geometry& geometry, const FramePlanes& left, const FramePlanes& right,
                                const RefineParams& params)
     : g_(geometry),
@@ -55,6 +58,18 @@ void RowAggregation::FormCosts(int y, std::uint16_t* cost) {
     for (int k = 0; k < 4; ++k) in.leftCensus[k] = left_.Census(k, static_cast<int>(leftRow));
     for (int k = 0; k < 3; ++k) in.leftColour[k] = left_.Colour(k, static_cast<int>(leftRow));
     CostLayer(in, out, static_cast<std::size_t>(g_.entries));
+    if (g_.countY <= kFewRows) ChargeRow(out, params_.rowCost * std::abs(layer - (g_.countY - 1) / 2));
+  }
+}
+
+// The layer's costs with `charge` more, for a row away from the middle one
+// of an area of kFewRows rows or fewer.
+void RowAggregation::ChargeRow(std::uint16_t* layer, int charge) const {
+  if (charge <= 0) return;
+  for (int x = 0; x < g_.width; ++x) {
+    std::uint16_t* cost = layer + static_cast<std::size_t>(x) * g_.entries;
+    for (int p = 0; p < g_.layerStride; ++p)
+      cost[p] = static_cast<std::uint16_t>(std::min(cost[p] + charge, kUnreachable - 1));
   }
 }
 

@@ -91,6 +91,7 @@ class RowAggregation {
  private:
   static Buffer MakeRow(const Geometry& g, std::size_t pixels);
   void FormCosts(int y, std::uint16_t* cost);
+  void ChargeRow(std::uint16_t* layer, int charge) const;
 
   const Geometry& g_;
   const FramePlanes& left_;

@@ -360,6 +360,12 @@ TEST(RefineRows, FindsAKnownShiftExactlyInTheInterior) {
       {120, 90, {7, 0}, {13, 0}, {2, 0}},    // far and near the other way round
       {96, 80, {5, 2}, {1, -2}, {9, 3}},     // with a vertical part
       {96, 80, {-4, -1}, {0, 0}, {-8, -3}},  // both axes running down
+      // Three rows and two: the rows away from the middle one cost a little
+      // more, which clear evidence still outweighs.
+      {96, 80, {5, 1}, {2, 0}, {9, 2}},
+      {96, 80, {5, 2}, {2, 0}, {9, 2}},
+      {96, 80, {5, 0}, {2, 0}, {9, 2}},
+      {96, 80, {5, 1}, {2, 0}, {9, 1}},
   };
   for (const Pair& pair : pairs) {
     WorkingState state;
