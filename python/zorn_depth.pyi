@@ -114,6 +114,7 @@ def write_depth_view(
     length: int,
     colormap: Literal["grey", "turbo", "viridis"] = "grey",
     radius: Optional[int] = None,
+    offset_x: Optional[_Offsets] = None,
 ) -> None: ...
 def write_rgbd(
     path: _Path,
@@ -122,6 +123,7 @@ def write_rgbd(
     length: int,
     radius: Optional[int] = None,
     bgr: bool = False,
+    offset_x: Optional[_Offsets] = None,
 ) -> None: ...
 def write_photo3d(
     base: _Path,
@@ -130,6 +132,7 @@ def write_photo3d(
     length: int,
     radius: Optional[int] = None,
     bgr: bool = False,
+    offset_x: Optional[_Offsets] = None,
 ) -> None: ...
 def write_gdepth(
     path: _Path,
@@ -142,6 +145,7 @@ def write_gdepth(
     baseline: Optional[float] = None,
     radius: Optional[int] = None,
     bgr: bool = False,
+    offset_x: Optional[_Offsets] = None,
 ) -> None: ...
 def write_ply(
     path: _Path,

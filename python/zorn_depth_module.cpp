@@ -517,36 +517,50 @@ void WriteDisparityPfmPy(const py::object& path, const py::handle& offsets) {
             [&](const WorkingState&, OutputContext& context) { context.offsetX = &topRowFirst; });
 }
 
+// offset_x as search() gives it, float32 of the depth map's size, or none:
+// where it is +inf a pixel has no depth, whatever the map holds there.
+std::vector<float> OffsetsOf(const py::object& offsetX, const Written& w) {
+  if (offsetX.is_none()) return {};
+  const auto values = py::array_t<float, py::array::c_style | py::array::forcecast>::ensure(offsetX);
+  if (!values || values.ndim() != 2 || values.shape(0) != w.Height() || values.shape(1) != w.Width())
+    Refuse("«offset_x»: ожидается массив float32 размера карты глубины " + SizeText(w.Width(), w.Height()));
+  return {values.data(), values.data() + values.size()};
+}
+
 void WriteDepthViewPy(const py::object& path, const py::handle& depth, int length,
-                      const std::string& colormap, const std::optional<int>& radius) {
+                      const std::string& colormap, const std::optional<int>& radius,
+                      const py::object& offsetX) {
   const auto map = ColormapNamed(colormap);
   if (!map) Refuse("colormap: неизвестная шкала «" + colormap + "», есть grey, turbo и viridis");
   CheckRange(length, radius);
-  WriteFrom(OutputKind::DepthView, path, ForWriting(depth, nullptr, false),
-            [&](const WorkingState& state, OutputContext& context) {
-              context.range = DepthsFound(state, length, radius);
-              context.colormap = *map;
-            });
+  const Written w = ForWriting(depth, nullptr, false);
+  const std::vector<float> offsets = OffsetsOf(offsetX, w);
+  WriteFrom(OutputKind::DepthView, path, w, [&](const WorkingState& state, OutputContext& context) {
+    context.range = DepthsFound(state, length, radius, &offsets);
+    context.colormap = *map;
+  });
 }
 
 // The pictures made of the right frame and the depths spread over `length`.
 void WriteRightAndDepth(OutputKind kind, const py::object& path, const py::handle& right,
-                        const py::handle& depth, int length, const std::optional<int>& radius, bool bgr) {
+                        const py::handle& depth, int length, const std::optional<int>& radius, bool bgr,
+                        const py::object& offsetX) {
   CheckRange(length, radius);
-  WriteFrom(kind, path, ForWriting(depth, &right, bgr),
-            [&](const WorkingState& state, OutputContext& context) {
-              context.range = DepthsFound(state, length, radius);
-            });
+  const Written w = ForWriting(depth, &right, bgr);
+  const std::vector<float> offsets = OffsetsOf(offsetX, w);
+  WriteFrom(kind, path, w, [&](const WorkingState& state, OutputContext& context) {
+    context.range = DepthsFound(state, length, radius, &offsets);
+  });
 }
 
 void WriteRgbdPy(const py::object& path, const py::handle& right, const py::handle& depth, int length,
-                 const std::optional<int>& radius, bool bgr) {
-  WriteRightAndDepth(OutputKind::Rgbd, path, right, depth, length, radius, bgr);
+                 const std::optional<int>& radius, bool bgr, const py::object& offsetX) {
+  WriteRightAndDepth(OutputKind::Rgbd, path, right, depth, length, radius, bgr, offsetX);
 }
 
 void WritePhoto3dPy(const py::object& base, const py::handle& right, const py::handle& depth, int length,
-                    const std::optional<int>& radius, bool bgr) {
-  WriteRightAndDepth(OutputKind::Photo3d, base, right, depth, length, radius, bgr);
+                    const std::optional<int>& radius, bool bgr, const py::object& offsetX) {
+  WriteRightAndDepth(OutputKind::Photo3d, base, right, depth, length, radius, bgr, offsetX);
 }
 
 std::optional<double> PositiveOrNone(const char* name, const std::optional<double>& value) {
@@ -559,7 +573,7 @@ std::optional<double> PositiveOrNone(const char* name, const std::optional<doubl
 void WriteGDepthPy(const py::object& path, const py::handle& right, const py::handle& depth, int length,
                    const std::pair<int, int>& far, const std::pair<int, int>& near,
                    const std::optional<double>& focal, const std::optional<double>& baseline,
-                   const std::optional<int>& radius, bool bgr) {
+                   const std::optional<int>& radius, bool bgr, const py::object& offsetX) {
   CheckRange(length, radius);
   if (PositiveOrNone("focal", focal).has_value() != PositiveOrNone("baseline", baseline).has_value())
     Refuse(focal ? "focal действует только вместе с baseline" : "baseline действует только вместе с focal");
@@ -567,11 +581,12 @@ void WriteGDepthPy(const py::object& path, const py::handle& right, const py::ha
   if (!values)
     Refuse("расстояния видны только при 0 < X дальнего смещения < X ближнего, а дальнее " +
            OffsetText(OffsetOf(far)) + ", ближнее " + OffsetText(OffsetOf(near)));
-  WriteFrom(OutputKind::GDepth, path, ForWriting(depth, &right, bgr),
-            [&](const WorkingState& state, OutputContext& context) {
-              context.range = DepthsFound(state, length, radius);
-              context.gdepth = *values;
-            });
+  const Written w = ForWriting(depth, &right, bgr);
+  const std::vector<float> offsets = OffsetsOf(offsetX, w);
+  WriteFrom(OutputKind::GDepth, path, w, [&](const WorkingState& state, OutputContext& context) {
+    context.range = DepthsFound(state, length, radius, &offsets);
+    context.gdepth = *values;
+  });
 }
 
 // Without a camera a relief; with focal, baseline and the offsets search()
@@ -582,19 +597,13 @@ py::object WritePlyPy(const py::object& path, const py::handle& right, const py:
                       const py::object& offsetX, bool bgr) {
   if (!(reliefScale > 0) || !std::isfinite(reliefScale)) Refuse("relief_scale: ожидается число больше 0");
   const bool camera = PositiveOrNone("focal", focal) && PositiveOrNone("baseline", baseline);
-  if (camera != (focal || baseline) || camera == offsetX.is_none())
-    Refuse("focal, baseline и offset_x задаются только все три вместе");
+  if (camera != (focal || baseline) || (camera && offsetX.is_none()))
+    Refuse("focal и baseline задаются только вместе и вместе с offset_x");
   const Written w = ForWriting(depth, &right, bgr);
-  std::vector<float> offsets;
-  if (camera) {
-    const auto values = py::array_t<float, py::array::c_style | py::array::forcecast>::ensure(offsetX);
-    if (!values || values.ndim() != 2 || values.shape(0) != w.Height() || values.shape(1) != w.Width())
-      Refuse("«offset_x»: ожидается массив float32 размера карты глубины " + SizeText(w.Width(), w.Height()));
-    offsets.assign(values.data(), values.data() + values.size());
-  }
+  const std::vector<float> offsets = OffsetsOf(offsetX, w);
   const auto notice =
       WriteFrom(OutputKind::Ply, path, w, [&](const WorkingState& state, OutputContext& context) {
-        context.range = DepthsFound(state, 0, radius);
+        context.range = DepthsFound(state, 0, radius, &offsets);
         context.ply.reliefScale = reliefScale;
         if (camera) {
           context.ply.camera = PlyCamera{*focal, *baseline};
@@ -773,34 +782,37 @@ returns it; +inf stays +inf.)");
 void DefineViewingWriters(py::module_& m) {
   using namespace pybind11::literals;
   m.def("write_depth_view", &WriteDepthViewPy, "path"_a, "depth"_a, "length"_a, "colormap"_a = "grey",
-        "radius"_a = py::none(),
-        R"(write_depth_view(path, depth, length, colormap="grey", radius=None) -> None
+        "radius"_a = py::none(), "offset_x"_a = py::none(),
+        R"(write_depth_view(path, depth, length, colormap="grey", radius=None, offset_x=None) -> None
 
 Write the depth map for viewing, as zorn-cli's --depth-view writes it: an
 8-bit RGB PNG, depths 0..length (the search length) spread over the whole
 scale, near bright, through colormap grey, turbo or viridis.  With radius,
 the rows the plain search of that radius never writes are painted as
 having no depth (magenta in grey, black in the colour maps); the refined
-search writes every row.)");
+search writes every row.  With the offset_x that search() returned, so are
+the pixels where it is +inf (fill='none').)");
 
   m.def("write_rgbd", &WriteRgbdPy, "path"_a, "right"_a, "depth"_a, "length"_a, "radius"_a = py::none(),
-        "bgr"_a = false,
-        R"(write_rgbd(path, right, depth, length, radius=None, bgr=False) -> None
+        "bgr"_a = false, "offset_x"_a = py::none(),
+        R"(write_rgbd(path, right, depth, length, radius=None, bgr=False, offset_x=None) -> None
 
 Write the right frame and the grey depth side by side, as zorn-cli's
---rgbd writes it (no depth black).)");
+--rgbd writes it (no depth black; radius and offset_x as for
+write_depth_view).)");
 
   m.def("write_photo3d", &WritePhoto3dPy, "base"_a, "right"_a, "depth"_a, "length"_a, "radius"_a = py::none(),
-        "bgr"_a = false,
-        R"(write_photo3d(base, right, depth, length, radius=None, bgr=False) -> None
+        "bgr"_a = false, "offset_x"_a = py::none(),
+        R"(write_photo3d(base, right, depth, length, radius=None, bgr=False, offset_x=None) -> None
 
 Write two JPEG files as zorn-cli's --photo3d writes them: BASE.jpg, the
 right frame, and BASE_depth.jpg, the grey depth (near white).)");
 
   m.def("write_gdepth", &WriteGDepthPy, "path"_a, "right"_a, "depth"_a, "length"_a, "far"_a, "near"_a,
         "focal"_a = py::none(), "baseline"_a = py::none(), "radius"_a = py::none(), "bgr"_a = false,
+        "offset_x"_a = py::none(),
         R"(write_gdepth(path, right, depth, length, far, near, focal=None, baseline=None, radius=None,
-             bgr=False) -> None
+             bgr=False, offset_x=None) -> None
 
 Write the right frame as a JPEG with the depth in its XMP (GDepth,
 RangeInverse), as zorn-cli's --gdepth writes it.  far, near: the searched
@@ -820,7 +832,8 @@ pixels (y up), z = depth x relief_scale.  With focal, baseline and the
 offset_x that search(..., refine=True) returned: z = focal x baseline /
 offset, x and y through the frame's centre, in the baseline's unit; points
 whose offset is not positive are left out, and the returned notice (in
-Russian) says how many.)");
+Russian) says how many.  Pixels whose offset_x is +inf (fill='none') have
+no depth and no point, with a camera or without.)");
 
   m.def("_outputs", &OutputTable,
         "_outputs() -> [(option, writer)]\n\nThe table of outputs zorn-cli and this module share, for the "

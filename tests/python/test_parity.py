@@ -153,15 +153,32 @@ def test_unfilled_refined_search_equals_the_command_line(cli, tmp_path):
     files, far, near = teddy()
     pfm, depth_map = tmp_path / "cli.pfm", tmp_path / "cli.bmp"
     command = [str(cli), "-q", "--far", "%d,%d" % far, "--near", "%d,%d" % near, "--refine", "--fill", "none"]
-    done = subprocess.run([*command, "--disparity-pfm", str(pfm), "--depth-map", str(depth_map), *map(str, files)])
+    views = ["--depth-view", tmp_path / "cli-view.png", "--rgbd", tmp_path / "cli-rgbd.png"]
+    views += ["--photo3d", tmp_path / "cli-photo", "--ply", tmp_path / "cli.ply", "--gdepth", tmp_path / "cli.jpg"]
+    done = subprocess.run(
+        [*command, "--disparity-pfm", pfm, "--depth-map", depth_map, *map(str, views), *map(str, files)]
+    )
     assert done.returncode == 0
 
     left, right, _ = zorn_depth.load_pair(*files)
     depth, offset_x = zorn_depth.search(left, right, far, near, refine=True, fill="none")
+    length = near[0] - far[0]
     zorn_depth.write_disparity_pfm(tmp_path / "py.pfm", offset_x)
     zorn_depth.write_depth_map(tmp_path / "py.bmp", depth)
+    zorn_depth.write_depth_view(tmp_path / "py-view.png", depth, length, offset_x=offset_x)
+    zorn_depth.write_rgbd(tmp_path / "py-rgbd.png", right, depth, length, offset_x=offset_x)
+    zorn_depth.write_photo3d(tmp_path / "py-photo", right, depth, length, offset_x=offset_x)
+    zorn_depth.write_ply(tmp_path / "py.ply", right, depth, offset_x=offset_x)
+    zorn_depth.write_gdepth(tmp_path / "py.jpg", right, depth, length, far, near, offset_x=offset_x)
     assert (tmp_path / "py.pfm").read_bytes() == pfm.read_bytes()
     assert (tmp_path / "py.bmp").read_bytes() == depth_map.read_bytes()
+    same = [("py-view.png", "cli-view.png"), ("py-rgbd.png", "cli-rgbd.png"), ("py.ply", "cli.ply")]
+    same += [("py-photo_depth.jpg", "cli-photo_depth.jpg"), ("py.jpg", "cli.jpg")]
+    for ours, theirs in same:
+        assert (tmp_path / ours).read_bytes() == (tmp_path / theirs).read_bytes(), ours
+    # Without the offsets the writers know of no pixel without depth.
+    zorn_depth.write_depth_view(tmp_path / "py-view-filled.png", depth, length)
+    assert (tmp_path / "py-view-filled.png").read_bytes() != (tmp_path / "py-view.png").read_bytes()
     # The columns whose every candidate lies beyond the left frame have no
     # depth (the search looks one offset beyond either end of the area).
     assert np.isinf(offset_x[:, -(far[0] - 1) :]).all()

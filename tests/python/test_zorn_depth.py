@@ -324,6 +324,12 @@ def test_viewing_files_equal_the_command_line(cli, tmp_path, colormap):
         (lambda p, d: zorn_depth.write_depth_view(p / "no" / "v.png", d, 9), OSError, "Не удалось сохранить"),
         (lambda p, d: zorn_depth.write_ply(p / "c.ply", GOOD[1], d, relief_scale=0), ValueError, "relief_scale"),
         (lambda p, d: zorn_depth.write_rgbd(p / "r.png", GOOD[1][:5], d, 9), ValueError, "не совпадает"),
+        (lambda p, d: zorn_depth.write_ply(p / "c.ply", GOOD[1], d, focal=7.0, baseline=1.0), ValueError, "offset_x"),
+        (
+            lambda p, d: zorn_depth.write_depth_view(p / "v.png", d, 9, offset_x=np.zeros((2, 2), np.float32)),
+            ValueError,
+            "offset_x",
+        ),
     ],
 )
 def test_viewing_writers_refuse(tmp_path, write, error, words):
