@@ -35,13 +35,14 @@ struct RefineParams {
   // costs dip just outside it (fine texture sampled at whole pixels) is
   // drawn to the end instead of to a false match further in.
   int reachBeyond = 1;
-  // Over an area of two or three rows, what each pixel's matching cost on a
-  // row other than the middle one is charged: such a few rows stand for a
+  // Over an area of three rows, what each pixel's matching cost on a row
+  // other than the middle one is charged: such a few rows stand for a
   // vertical offset of a fraction of a pixel (a rig's imperfect
   // rectification), and weighed alike they add ambiguity instead (on the
   // real pairs of bench/real_pairs_quality.cpp rows -1..+1 were worse than
-  // row 0 on six scenes of seven at 0, level or better on six at 24).  A
-  // taller area searches its rows as they are.
+  // row 0 on six scenes of seven at 0, level or better on six at 24).  Any
+  // other area searches its rows as they are: two rows, or more, are where
+  // the offsets really differ (a turned camera's residual keystone).
   int rowCost = 24;
 };
 

@@ -6,7 +6,8 @@
 
 namespace zorn::refine {
 
-// The tallest area whose rows stand for a fraction of a pixel (RefineParams::rowCost).
+// The area whose rows stand for a fraction of a pixel (RefineParams::rowCost):
+// one row on either side of a middle one.
 constexpr int kFewRows = 3;
 
 RowAggregation::RowAggregation(const Geometry& geometry, const FramePlanes& left, const FramePlanes& right,
@@ -58,12 +59,12 @@ void RowAggregation::FormCosts(int y, std::uint16_t* cost) {
     for (int k = 0; k < 4; ++k) in.leftCensus[k] = left_.Census(k, static_cast<int>(leftRow));
     for (int k = 0; k < 3; ++k) in.leftColour[k] = left_.Colour(k, static_cast<int>(leftRow));
     CostLayer(in, out, static_cast<std::size_t>(g_.entries));
-    if (g_.countY <= kFewRows) ChargeRow(out, params_.rowCost * std::abs(layer - (g_.countY - 1) / 2));
+    if (g_.countY == kFewRows) ChargeRow(out, params_.rowCost * std::abs(layer - (g_.countY - 1) / 2));
   }
 }
 
 // The layer's costs with `charge` more, for a row away from the middle one
-// of an area of kFewRows rows or fewer.
+// of an area of kFewRows rows.
 void RowAggregation::ChargeRow(std::uint16_t* layer, int charge) const {
   if (charge <= 0) return;
   for (int x = 0; x < g_.width; ++x) {
