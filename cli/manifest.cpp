@@ -14,7 +14,21 @@
 namespace zorn::cli {
 namespace {
 
-enum class Column { Left, Right, Pair, Far, Near, Radius, Width, MaxDepth, Output, Align, Refine, Fill };
+enum class Column {
+  Left,
+  Right,
+  Pair,
+  Far,
+  Near,
+  Radius,
+  Width,
+  MaxDepth,
+  Output,
+  Align,
+  Refine,
+  Fill,
+  Planes
+};
 
 struct ColumnName {
   const char* name;
@@ -34,6 +48,7 @@ std::vector<ColumnName> MakeColumns() {
   columns.push_back({"align", Column::Align});
   columns.push_back({"refine", Column::Refine});
   columns.push_back({"fill", Column::Fill});
+  columns.push_back({"planes", Column::Planes});
   return columns;
 }
 const std::vector<ColumnName>& Columns() {
@@ -166,6 +181,7 @@ ManifestLine Parser::Pair(int number, std::string_view text) {
   }
   SettleOffsets(line, offsets);
   if (!line.pair.fill && !line.pair.refine) Refuse(number, ", столбец fill", kFillNeedsRefine);
+  if (line.pair.planes && !line.pair.refine) Refuse(number, ", столбец planes", kPlanesNeedRefine);
   if (line.pair.Output(OutputKind::Confidence) && !line.pair.refine)
     Refuse(number, ", столбец confidence", kConfidenceNeedsRefine);
   ClaimOutputs(line);
@@ -241,6 +257,9 @@ void Parser::TakeValue(CliOptions& pair, const ColumnName& column, const std::st
       break;
     case Column::Fill:
       pair.fill = ParseFill(cell);
+      break;
+    case Column::Planes:
+      pair.planes = ParseYesNo(cell);
       break;
     default:
       break;

@@ -50,6 +50,10 @@ const OptionText kOptionTexts[] = {
      "background — заполнить по дальнему соседу (по умолчанию), none — оставить без глубины: +inf в "
      "--disparity-pfm, цвет «без глубины» в --depth-view, чёрные в --rgbd и --photo3d, пропущены в "
      "--ply; в файлах, где такого значения нет, они заполнены"},
+    {"planes", "", "",
+     "с --refine: вписать плоскости в участки правого кадра одного цвета и взять из них смещения, "
+     "которые от плоскости отбились: точнее на наклонных и гладких поверхностях, но поиск в два-три "
+     "раза дольше"},
     {"radius", "", "R", "радиус окна {radius} (по умолчанию {default_radius})"},
 };
 const OptionText kOptionsAfterOutputs[] = {
@@ -78,8 +82,9 @@ const OptionText kOptionsAfterOutputs[] = {
      "смещений), поиск, запись и всего; и вместе с --quiet"},
     {"batch", "", "MANIFEST",
      "пакет пар из манифеста (TSV, UTF-8): первая строка называет столбцы left, right (или pair), "
-     "far, near и, по желанию, radius, width, max-depth, {outputs}, align, refine (yes, no, 1 или 0), fill "
-     "(background или none); far и "
+     "far, near и, по желанию, radius, width, max-depth, {outputs}, align, refine, planes (yes, no, 1 или "
+     "0), "
+     "fill (background или none); far и "
      "near могут оба быть auto; столбец, "
      "которого нет, берёт значение параметра командной строки, --auto — для строк, где far и near "
      "пусты или их столбцов нет; относительные пути — от папки манифеста; пустые строки пропускаются"},
@@ -171,6 +176,7 @@ void ReadCommonOptions(const QCommandLineParser& parser, const Reader& in, CliOp
   options.quiet = in.Has("quiet");
   options.refine = in.Has("refine");
   if (in.Has("fill")) options.fill = in.Checked("fill", ParseFill);
+  options.planes = in.Has("planes");
   options.autoOffsets = in.Has("auto");
   options.align = in.Has("align");
 }
@@ -204,6 +210,7 @@ CliOptions ReadSingleRun(const QCommandLineParser& parser, const Reader& in) {
   }
   ReadCommonOptions(parser, in, options);
   if (!options.fill && !options.refine) throw BadArguments{std::string("--fill none: ") + kFillNeedsRefine};
+  if (options.planes && !options.refine) throw BadArguments{std::string("--planes: ") + kPlanesNeedRefine};
   if (options.Output(OutputKind::Confidence) && !options.refine)
     throw BadArguments{std::string("--confidence: ") + kConfidenceNeedsRefine};
   return options;

@@ -26,6 +26,7 @@ struct CliOptions {
   bool align = false;        // with autoOffsets: a turned or scaled left frame is aligned first
   bool refine = false;       // the refined search instead of the defined one
   bool fill = true;          // with refine: pixels failing its check filled, else left unknown
+  bool planes = false;       // with refine: planes over segments of the right frame
   int radius = kDefaultRadius;
   // The outputs asked for (usecases/outputs.h), each under its name as given.
   std::array<std::optional<std::string>, kOutputCount> outputs;

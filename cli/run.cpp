@@ -107,7 +107,7 @@ bool WantsOffsets(const std::vector<Output>& outputs, const CliOptions& options)
 }
 
 DepthOptions DepthOptionsOf(const CliOptions& options) {
-  return {options.engine, options.threads, options.refine, options.fill};
+  return {options.engine, options.threads, options.refine, options.fill, options.planes};
 }
 
 SearchSummary Search(WorkingState& state, const SearchPlan& plan, const CliOptions& options,

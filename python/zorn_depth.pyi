@@ -62,6 +62,7 @@ def search(
     progress: _Progress = None,
     offsets: Optional[Literal[True]] = None,
     fill: Literal["background", "none"] = "background",
+    planes: bool = False,
 ) -> Tuple[_Depths, _Offsets]: ...
 @overload
 def search(
@@ -78,6 +79,7 @@ def search(
     *,
     offsets: Literal[True],
     fill: Literal["background", "none"] = "background",
+    planes: bool = False,
 ) -> Tuple[_Depths, _Offsets]: ...
 @overload
 def search(
@@ -95,6 +97,7 @@ def search(
     offsets: Optional[bool] = None,
     fill: Literal["background", "none"] = "background",
     confidence: Literal[True],
+    planes: bool = False,
 ) -> Tuple[_Depths, _Offsets, npt.NDArray[np.uint16]]: ...
 def write_confidence(path: _Path, confidence: npt.NDArray[np.uint16]) -> None: ...
 def write_depth_map(path: _Path, depth: npt.NDArray[np.integer], width: Optional[int] = None) -> None: ...

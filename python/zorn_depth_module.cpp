@@ -334,10 +334,11 @@ py::object Search(const py::handle& left, const py::handle& right, const std::pa
                   const std::pair<int, int>& near, int radius, const std::string& engine,
                   const std::optional<int>& threads, bool refine, bool bgr, SearchTimes* times,
                   const py::object& progress = py::none(), std::optional<bool> wantOffsets = std::nullopt,
-                  const std::string& fill = "background", bool withConfidence = false) {
+                  const std::string& fill = "background", bool withConfidence = false, bool planes = false) {
   const bool withOffsets = wantOffsets.value_or(refine) || withConfidence;
   const bool filled = FillOf(fill, refine);
   if (withConfidence && !refine) Refuse(std::string("confidence: ") + kConfidenceNeedsRefine);
+  if (planes && !refine) Refuse(std::string("planes: ") + kPlanesNeedRefine);
   auto confidence = withConfidence ? std::make_unique<std::vector<std::uint16_t>>() : nullptr;
   const PairArrays pair = Pair(left, right, bgr);
   const Engine chosen = EngineOf(engine);
@@ -358,7 +359,7 @@ py::object Search(const py::handle& left, const py::handle& right, const std::pa
     plan = PlanSearch(*state, {OffsetOf(far), OffsetOf(near), radius, 0, false});
     if (plan.refusal.empty()) {
       SearchDepths(
-          *state, plan, {chosen, threadCount, refine, filled},
+          *state, plan, {chosen, threadCount, refine, filled, planes},
           [&](int row, const std::function<void()>&) {
             pump(row - plan.FirstRow(), plan.LastRow(*state) - plan.FirstRow() + 1);
           },
@@ -666,15 +667,16 @@ void DefineSearches(py::module_& m) {
       [](const py::handle& left, const py::handle& right, const std::pair<int, int>& far,
          const std::pair<int, int>& near, int radius, const std::string& engine,
          const std::optional<int>& threads, bool refine, bool bgr, const py::object& progress,
-         std::optional<bool> offsets, const std::string& fill, bool confidence) {
+         std::optional<bool> offsets, const std::string& fill, bool confidence, bool planes) {
         return Search(left, right, far, near, radius, engine, threads, refine, bgr, nullptr, progress,
-                      offsets, fill, confidence);
+                      offsets, fill, confidence, planes);
       },
       "left"_a, "right"_a, "far"_a, "near"_a, "radius"_a = zorn::kDefaultRadius, "engine"_a = "fast",
       "threads"_a = py::none(), "refine"_a = false, "bgr"_a = false, "progress"_a = py::none(),
-      "offsets"_a = py::none(), "fill"_a = "background", "confidence"_a = false,
+      "offsets"_a = py::none(), "fill"_a = "background", "confidence"_a = false, "planes"_a = false,
       R"(search(left, right, far, near, radius=3, engine='fast', threads=None, refine=False, bgr=False,
-       progress=None, offsets=None, fill='background', confidence=False) -> depth, or (depth, offset_x)
+       progress=None, offsets=None, fill='background', confidence=False, planes=False) -> depth,
+       or (depth, offset_x)
        with offsets, or (depth, offset_x, confidence) with confidence
 
 Search the depth of every pixel of the right frame.
@@ -700,6 +702,10 @@ confidence: with refine=True, return also how sure each pixel's depth is,
     uint16 (height, width) as zorn-cli's --confidence writes it: 0 without
     depth, 1 filled from the background, up to 65535 where the best offset
     costs far less than every other.
+planes: with refine=True, fit planes to segments of the right frame and
+    take the offsets that stray from a well-supported plane from it, as
+    zorn-cli's --planes: better on slanted and smooth surfaces, two to three
+    times the time.
 progress: called as progress(rows_done, rows) before each searched row,
     with the interpreter's lock held; an exception it raises ends the
     search and comes out of search().

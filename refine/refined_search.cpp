@@ -17,6 +17,7 @@
 #include "refine/row_aggregation.h"
 #include "refine/row_choice.h"
 #include "refine/row_median.h"
+#include "refine/segment_planes.h"
 #include "refine/strip_aggregation.h"
 #include "search/area_depths.h"
 #include "search/search_threads.h"
@@ -53,16 +54,18 @@ constexpr int kRowsPerShare = 256;
 // Everything the threads share: the chosen entries and fitted offsets of
 // every row, and which rows are done.
 struct SharedRows {
-  SharedRows(const Geometry& g, int height, bool withConfidence)
+  SharedRows(const Geometry& g, int height, bool withConfidence, bool withChecked)
       : entry(static_cast<std::size_t>(g.width) * height),
         fitted(static_cast<std::size_t>(g.width) * height),
         confidence(withConfidence ? static_cast<std::size_t>(g.width) * height : 0),
+        checked(withChecked ? static_cast<std::size_t>(g.width) * height : 0),
         done(new std::atomic<bool>[static_cast<std::size_t>(height)]) {
     for (int y = 0; y < height; ++y) done[y].store(false, std::memory_order_relaxed);
   }
   std::vector<std::int32_t> entry;        // [y][x]
   std::vector<float> fitted;              // [y][x]
   std::vector<std::uint16_t> confidence;  // [y][x], when asked for
+  std::vector<std::uint8_t> checked;      // [y][x], with planes: passed the check from the left view
   std::unique_ptr<std::atomic<bool>[]> done;
   std::atomic<bool> stop{false};
   std::mutex mutex;
@@ -107,7 +110,7 @@ class Refiner {
         geometry_(state, Widened(plan.area, params.reachBeyond), refine::KernelLanes()),
         left_(state, true, threads_),
         right_(state, false, threads_),
-        rows_(geometry_, state.FrameHeight, withConfidence),
+        rows_(geometry_, state.FrameHeight, withConfidence, params.planes),
         depths_(plan),
         held_(static_cast<std::size_t>(kHeldRows) * geometry_.width),
         medianEntry_(static_cast<std::size_t>(geometry_.width)),
@@ -157,13 +160,20 @@ class Refiner {
         if (pump) pump(y, publish);
         if (state_.CancelRequested) break;
         Ensure(y);
-        StoreRow(y, offsetX);
+        if (!params_.planes) StoreRow(y, offsetX);
         ++stored;
+      }
+      const bool complete = stored == last - first + 1;
+      // The planes need every row decided; a cancelled search stores what
+      // it decided without them.
+      if (params_.planes) {
+        if (complete) FitPlanes();
+        StoreRows(first, first + stored - 1, offsetX);
       }
       // The rows beyond the searched ones get their depths too, once the
       // search has gone all the way: their windows are clipped at the
       // frame's edge, the costs and paths are those of every other row.
-      if (stored == last - first + 1) {
+      if (complete) {
         StoreRows(0, first - 1, offsetX);
         StoreRows(last + 1, geometry_.height - 1, offsetX);
       }
@@ -209,7 +219,8 @@ class Refiner {
     share.aggregation->Through(y, [&](int row, const std::uint16_t* sums) {
       const std::size_t at = static_cast<std::size_t>(row) * geometry_.width;
       share.choice->Choose(sums, rows_.entry.data() + at, rows_.fitted.data() + at,
-                           rows_.confidence.empty() ? nullptr : rows_.confidence.data() + at);
+                           rows_.confidence.empty() ? nullptr : rows_.confidence.data() + at,
+                           rows_.checked.empty() ? nullptr : rows_.checked.data() + at);
       // A strip is decided from its top down: the share is through it only at its top.
       share.next = std::max(share.next, row + 1);
       std::lock_guard lock(rows_.mutex);
@@ -340,6 +351,25 @@ class Refiner {
       const ChoiceDepth choice = depths_.Of(geometry_.OffsetOf(rowEntry[x]));
       depths[x] = choice.depth;
       if (plan_.livePicture) PutDepthPixel(state_, x, y, choice.grey);
+    }
+  }
+
+  // Every row decided, then each segment's plane given to its stray
+  // offsets, with the entries that go with them and a quarter of their
+  // confidence.
+  void FitPlanes() {
+    for (int y = 0; y < geometry_.height; ++y) Ensure(y);
+    const float low = static_cast<float>(std::min(plan_.area.farOffset.x, plan_.area.nearOffset.x));
+    const float high = static_cast<float>(std::max(plan_.area.farOffset.x, plan_.area.nearOffset.x));
+    std::vector<std::uint8_t> replaced;
+    refine::FitSegmentPlanes(right_, rows_.fitted, rows_.checked, low, high, replaced);
+    const int stride = geometry_.layerStride;
+    for (std::size_t at = 0; at < replaced.size(); ++at) {
+      if (!replaced[at]) continue;
+      const int layer = rows_.entry[at] / stride;
+      rows_.entry[at] = layer * stride + static_cast<int>(std::lround(rows_.fitted[at])) - geometry_.minX + 1;
+      if (!rows_.confidence.empty())
+        rows_.confidence[at] = static_cast<std::uint16_t>(std::max(1, rows_.confidence[at] / 4));
     }
   }
 

@@ -44,6 +44,12 @@ struct RefineParams {
   // other area searches its rows as they are: two rows, or more, are where
   // the offsets really differ (a turned camera's residual keystone).
   int rowCost = 24;
+  // Segments of the right frame whose checked offsets lie on a plane give
+  // that plane to their stray and filled offsets (refine/segment_planes.h):
+  // better on > 0.5 and > 1 px on every scene of bench/refine_quality.cpp,
+  // but on one thread after the search, which it makes two to three times
+  // as long: asked for apart.
+  bool planes = false;
 };
 
 // Searches rows FirstRow() .. LastRow() of the plan as SearchRows does: pump

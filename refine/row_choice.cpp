@@ -35,7 +35,7 @@ RowChoice::RowChoice(const Geometry& geometry, Offset farOffset, bool checkLeft,
       valid_(static_cast<std::size_t>(geometry.width)) {}
 
 void RowChoice::Choose(const std::uint16_t* sums, std::int32_t* entry, float* fitted,
-                       std::uint16_t* confidence) {
+                       std::uint16_t* confidence, std::uint8_t* checked) {
   const auto at = [&](int x) { return sums + static_cast<std::size_t>(x) * g_.entries; };
   const std::size_t entries = static_cast<std::size_t>(g_.entries);
   if (checkLeft_) {
@@ -57,6 +57,7 @@ void RowChoice::Choose(const std::uint16_t* sums, std::int32_t* entry, float* fi
       valid = leftColumn >= 0 && leftColumn < g_.width && std::abs(leftBest - p) <= 1;
     }
     valid_[x] = valid;
+    if (checked) checked[x] = valid;
     if (confidence)
       confidence[x] =
           valid ? Confidence(cost, g_.entries, g_.layerStride, best) : std::uint16_t{kFilledConfidence};

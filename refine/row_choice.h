@@ -20,9 +20,10 @@ class RowChoice {
   RowChoice(const Geometry& geometry, Offset farOffset, bool checkLeft, int reach = 0, bool fill = true);
 
   // entry[x] and fitted[x] (the horizontal offset) for every pixel of the
-  // row, and when asked confidence[x]: see Confidence.
+  // row, and when asked confidence[x] (see Confidence) and checked[x]
+  // (1 where the pixel passed the check from the left view).
   void Choose(const std::uint16_t* sums, std::int32_t* entry, float* fitted,
-              std::uint16_t* confidence = nullptr);
+              std::uint16_t* confidence = nullptr, std::uint8_t* checked = nullptr);
 
  private:
   void FillFromBackground(std::int32_t* entry, float* fitted);

@@ -32,6 +32,7 @@ int SearchDepths(WorkingState& state, const SearchPlan& plan, const DepthOptions
                       std::numeric_limits<float>::infinity());
     RefineParams params;
     params.fill = options.fill;
+    params.planes = options.planes;
     rows = RefineRows(state, plan, options.threads, pump, offsetX, params, confidence);
   } else {
     rows = SearchRows(state, plan, options.engine, options.threads, pump, offsetX);

@@ -21,6 +21,9 @@ struct DepthOptions {
   // those the left frame cannot see at all: filled from the background, or
   // left without depth (+inf in the offsets, which the depth range reads).
   bool fill = true;
+  // The refined search's planes over segments of the right frame: better
+  // depth on slanted and smooth surfaces, two to three times the time.
+  bool planes = false;
 };
 
 // Searches the plan's rows with the chosen search, with SearchRows' contract

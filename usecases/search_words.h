@@ -26,6 +26,8 @@ std::optional<bool> FillNamed(const std::string& name);
 std::string UnknownFill(const std::string& name);
 // Said wherever a fill other than the default is asked of the defined search.
 inline constexpr const char* kFillNeedsRefine = "заполнение выбирается только для уточнённого поиска";
+// Said wherever the planes are asked of the defined search.
+inline constexpr const char* kPlanesNeedRefine = "плоскости строит только уточнённый поиск";
 // Said wherever the confidence is asked of the defined search.
 inline constexpr const char* kConfidenceNeedsRefine = "уверенность в глубине даёт только уточнённый поиск";
 

@@ -217,6 +217,10 @@ TEST(Manifest, AutoCellsAlignAndRefine) {
   ASSERT_EQ(filled.size(), 2u);
   EXPECT_TRUE(filled[0].pair.fill);
   EXPECT_FALSE(filled[1].pair.fill);
+  const std::vector<ManifestLine> planes =
+      ParseManifest("left\tright\tfar\tnear\trefine\tplanes\nl\tr\t1,0\t5,0\tyes\tyes\n", "", Batch());
+  ASSERT_EQ(planes.size(), 1u);
+  EXPECT_TRUE(planes[0].pair.planes);
 
   struct BadCase {
     std::string text;
@@ -237,6 +241,8 @@ TEST(Manifest, AutoCellsAlignAndRefine) {
        "строка 2, столбец fill: заполнение выбирается только для уточнённого поиска"},
       {"left\tright\tfar\tnear\trefine\tfill\nl\tr\tauto\tauto\tyes\tno\n", false,
        "столбец fill: неизвестное заполнение «no», есть background и none"},
+      {"left\tright\tfar\tnear\tplanes\nl\tr\tauto\tauto\tyes\n", false,
+       "строка 2, столбец planes: плоскости строит только уточнённый поиск"},
       {"left\tright\tfar\tnear\tconfidence\nl\tr\tauto\tauto\tc.png\n", false,
        "строка 2, столбец confidence: уверенность в глубине даёт только уточнённый поиск"},
       {"left\tright\tfar\tnear\tdepth-map\tdisparity-pfm\nl\tr\tauto\tauto\td\tx\nl\tr\tauto\tauto\tx\t\n",

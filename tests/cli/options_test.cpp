@@ -168,6 +168,8 @@ TEST(CommandLine, AutomaticOffsetsReplaceFarAndNear) {
   EXPECT_TRUE(plain.fill);
   EXPECT_FALSE(ParseOk({"--auto", "--refine", "--fill", "none", "l", "r"}).fill);
   EXPECT_TRUE(ParseOk({"--auto", "--refine", "--fill", "background", "l", "r"}).fill);
+  EXPECT_FALSE(plain.planes);
+  EXPECT_TRUE(ParseOk({"--auto", "--refine", "--planes", "l", "r"}).planes);
 
   const std::pair<QStringList, const char*> bad[] = {
       {{"--auto", "--far", "0,0", "l", "r"}, "--auto находит смещения само и не сочетается с --far"},
@@ -183,6 +185,7 @@ TEST(CommandLine, AutomaticOffsetsReplaceFarAndNear) {
        "--fill none: заполнение выбирается только для уточнённого поиска"},
       {{"--auto", "--refine", "--fill", "nothing", "l", "r"},
        "--fill: неизвестное заполнение «nothing», есть background и none"},
+      {{"--auto", "--planes", "l", "r"}, "--planes: плоскости строит только уточнённый поиск"},
       {{"--auto", "--confidence", "c.png", "l", "r"},
        "--confidence: уверенность в глубине даёт только уточнённый поиск"},
   };

@@ -191,3 +191,18 @@ def test_fill_is_refused_where_it_means_nothing(fill, refine):
     left, right, _ = zorn_depth.load_pair(*teddy()[0])
     with pytest.raises(ValueError, match="fill: "):
         zorn_depth.search(left, right, (14, 0), (53, 0), refine=refine, fill=fill)
+
+
+def test_planes_equal_the_command_line(cli, tmp_path):
+    files, far, near = teddy()
+    pfm = tmp_path / "cli.pfm"
+    command = [str(cli), "-q", "--far", "%d,%d" % far, "--near", "%d,%d" % near, "--refine", "--planes"]
+    assert subprocess.run([*command, "--disparity-pfm", str(pfm), *map(str, files)]).returncode == 0
+    left, right, _ = zorn_depth.load_pair(*files)
+    _, offset_x = zorn_depth.search(left, right, far, near, refine=True, planes=True)
+    zorn_depth.write_disparity_pfm(tmp_path / "py.pfm", offset_x)
+    assert (tmp_path / "py.pfm").read_bytes() == pfm.read_bytes()
+    _, without = zorn_depth.search(left, right, far, near, refine=True)
+    assert (np.abs(offset_x - without) > 1).sum() > 100
+    with pytest.raises(ValueError, match="planes: "):
+        zorn_depth.search(left, right, far, near, planes=True)

@@ -19,6 +19,7 @@
 #include "refine/refined_search.h"
 #include "refine/row_choice.h"
 #include "refine/row_median.h"
+#include "refine/segment_planes.h"
 #include "search/depth_search.h"
 #include "support/fixtures.h"
 #include "support/stereo_scenes.h"
@@ -504,6 +505,47 @@ TEST(RefineRows, WithoutFillingWhatTheLeftFrameCannotSeeHasNoOffset) {
     std::nth_element(seen.begin(), seen.begin() + seen.size() / 2, seen.end());
     EXPECT_GT(seen[seen.size() / 2], 16384);
   }
+}
+
+// A slanted surface whose checked offsets lie on one plane but for a few
+// strays, with some pixels only filled: the planes put both back on it and
+// leave the rest as they were, within the area.
+TEST(SegmentPlanes, StraysAndFilledOffsetsTakeTheirSegmentsPlane) {
+  const int width = 96, height = 64;
+  WorkingState state;
+  test::Picture flat{width, height,
+                     std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 3, 90)};
+  test::PutFrame(state, false, flat);
+  const refine::FramePlanes right(state, false, 1);
+  const auto plane = [](int x, int y) { return static_cast<float>(6.0 + 0.1 * x + 0.03 * y); };
+  std::vector<float> fitted(static_cast<std::size_t>(width) * height);
+  std::vector<std::uint8_t> checked(fitted.size(), 1);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const std::size_t at = static_cast<std::size_t>(y) * width + x;
+      fitted[at] = plane(x, y) + 0.2f * static_cast<float>((x * 7 + y * 3) % 5 - 2) / 2;  // within 0.2
+      if ((x * 13 + y * 29) % 37 == 0) fitted[at] += 5;                                   // a stray
+      if ((x * 11 + y * 17) % 41 == 0) checked[at] = 0, fitted[at] = 4;                   // filled
+    }
+  const std::vector<float> before = fitted;
+  std::vector<std::uint8_t> replaced;
+  refine::FitSegmentPlanes(right, fitted, checked, 4.0f, 17.0f, replaced);
+  int strays = 0, moved = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const std::size_t at = static_cast<std::size_t>(y) * width + x;
+      const bool wrong = std::fabs(before[at] - plane(x, y)) > 1;
+      strays += wrong;
+      ASSERT_EQ(replaced[at] != 0, wrong) << x << ", " << y;
+      if (wrong) {
+        ASSERT_NEAR(fitted[at], std::clamp(plane(x, y), 4.0f, 17.0f), 0.2f) << x << ", " << y;
+        ++moved;
+      } else {
+        ASSERT_EQ(fitted[at], before[at]) << x << ", " << y;
+      }
+    }
+  EXPECT_GT(strays, 100);
+  EXPECT_EQ(moved, strays);
 }
 
 TEST(RefineRows, CancelStopsBeforeTheNextRowAndStoresTheFinishedOnes) {

@@ -1,0 +1,194 @@
+#include "refine/segment_planes.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <random>
+
+namespace zorn::refine {
+namespace {
+
+struct Centre {
+  double x = 0, y = 0;
+  std::array<double, 3> colour{};
+};
+
+std::array<int, 3> ColourAt(const FramePlanes& right, int x, int y) {
+  return {right.Colour(0, y)[x], right.Colour(1, y)[x], right.Colour(2, y)[x]};
+}
+
+std::vector<Centre> GridCentres(const FramePlanes& right, int cell) {
+  std::vector<Centre> centres;
+  for (int y = cell / 2; y < right.Height(); y += cell)
+    for (int x = cell / 2; x < right.Width(); x += cell) {
+      const auto c = ColourAt(right, x, y);
+      centres.push_back(
+          {static_cast<double>(x), static_cast<double>(y), {double(c[0]), double(c[1]), double(c[2])}});
+    }
+  return centres;
+}
+
+// Each pixel to the nearest centre within two cells, by colour and distance.
+void Assign(const FramePlanes& right, const std::vector<Centre>& centres, const PlaneParams& params,
+            std::vector<std::int32_t>& label, std::vector<double>& best) {
+  const int w = right.Width(), h = right.Height(), cell = params.cell;
+  std::fill(best.begin(), best.end(), std::numeric_limits<double>::max());
+  const double spatial = static_cast<double>(params.compactness) * params.compactness / (double(cell) * cell);
+  for (std::size_t k = 0; k < centres.size(); ++k) {
+    const Centre& c = centres[k];
+    const int x0 = std::max(0, int(c.x) - cell), x1 = std::min(w - 1, int(c.x) + cell);
+    const int y0 = std::max(0, int(c.y) - cell), y1 = std::min(h - 1, int(c.y) + cell);
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x) {
+        const auto p = ColourAt(right, x, y);
+        double d = 0;
+        for (int i = 0; i < 3; ++i) d += (p[i] - c.colour[i]) * (p[i] - c.colour[i]);
+        d += spatial * ((x - c.x) * (x - c.x) + (y - c.y) * (y - c.y));
+        const std::size_t at = static_cast<std::size_t>(y) * w + x;
+        if (d < best[at]) {
+          best[at] = d;
+          label[at] = static_cast<std::int32_t>(k);
+        }
+      }
+  }
+}
+
+void MoveCentres(const FramePlanes& right, const std::vector<std::int32_t>& label,
+                 std::vector<Centre>& centres) {
+  std::vector<Centre> sum(centres.size());
+  std::vector<int> count(centres.size(), 0);
+  const int w = right.Width();
+  for (int y = 0; y < right.Height(); ++y)
+    for (int x = 0; x < w; ++x) {
+      const std::int32_t k = label[static_cast<std::size_t>(y) * w + x];
+      const auto p = ColourAt(right, x, y);
+      sum[k].x += x, sum[k].y += y;
+      for (int i = 0; i < 3; ++i) sum[k].colour[i] += p[i];
+      ++count[k];
+    }
+  for (std::size_t k = 0; k < centres.size(); ++k) {
+    if (count[k] == 0) continue;
+    centres[k].x = sum[k].x / count[k], centres[k].y = sum[k].y / count[k];
+    for (int i = 0; i < 3; ++i) centres[k].colour[i] = sum[k].colour[i] / count[k];
+  }
+}
+
+struct Point {
+  double x, y, d;
+};
+
+struct Plane {
+  double a = 0, b = 0, c = 0;  // d = a x + b y + c
+  double At(double x, double y) const { return a * x + b * y + c; }
+};
+
+// The plane through three points, or none where they lie on a line.
+bool Through(const Point& p, const Point& q, const Point& r, Plane& plane) {
+  const double ux = q.x - p.x, uy = q.y - p.y, ud = q.d - p.d;
+  const double vx = r.x - p.x, vy = r.y - p.y, vd = r.d - p.d;
+  const double det = ux * vy - uy * vx;
+  if (std::fabs(det) < 1e-9) return false;
+  plane.a = (ud * vy - uy * vd) / det;
+  plane.b = (ux * vd - ud * vx) / det;
+  plane.c = p.d - plane.a * p.x - plane.b * p.y;
+  return true;
+}
+
+// Least squares over the points within `inlier` of `plane`.
+Plane Refit(const std::vector<Point>& points, const Plane& plane, double inlier) {
+  double m[3][3] = {}, v[3] = {};
+  int n = 0;
+  for (const Point& p : points) {
+    if (std::fabs(p.d - plane.At(p.x, p.y)) > inlier) continue;
+    const double row[3] = {p.x, p.y, 1.0};
+    for (int i = 0; i < 3; ++i) {
+      for (int j = 0; j < 3; ++j) m[i][j] += row[i] * row[j];
+      v[i] += row[i] * p.d;
+    }
+    ++n;
+  }
+  const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                     m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                     m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+  if (n < 3 || std::fabs(det) < 1e-9) return plane;
+  const auto solve = [&](int column) {
+    double t[3][3];
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) t[i][j] = j == column ? v[i] : m[i][j];
+    return (t[0][0] * (t[1][1] * t[2][2] - t[1][2] * t[2][1]) -
+            t[0][1] * (t[1][0] * t[2][2] - t[1][2] * t[2][0]) +
+            t[0][2] * (t[1][0] * t[2][1] - t[1][1] * t[2][0])) /
+           det;
+  };
+  return {solve(0), solve(1), solve(2)};
+}
+
+int Support(const std::vector<Point>& points, const Plane& plane, double inlier) {
+  int n = 0;
+  for (const Point& p : points) n += std::fabs(p.d - plane.At(p.x, p.y)) <= inlier;
+  return n;
+}
+
+// The best-supported plane of a few random triples, refitted; none where it
+// holds too small a share of the points.
+bool RobustPlane(const std::vector<Point>& points, std::uint32_t seed, const PlaneParams& params,
+                 Plane& best) {
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<std::size_t> pick(0, points.size() - 1);
+  int most = -1;
+  for (int round = 0; round < 48; ++round) {
+    Plane plane;
+    if (!Through(points[pick(random)], points[pick(random)], points[pick(random)], plane)) continue;
+    const int support = Support(points, plane, params.inlier);
+    if (support > most) most = support, best = plane;
+  }
+  if (most < params.leastSupport * static_cast<double>(points.size())) return false;
+  best = Refit(points, best, params.inlier);
+  return Support(points, best, params.inlier) >= params.leastSupport * static_cast<double>(points.size());
+}
+
+}  // namespace
+
+std::vector<std::int32_t> Segments(const FramePlanes& right, const PlaneParams& params) {
+  const std::size_t pixels = static_cast<std::size_t>(right.Width()) * right.Height();
+  std::vector<std::int32_t> label(pixels, 0);
+  std::vector<double> best(pixels);
+  std::vector<Centre> centres = GridCentres(right, params.cell);
+  for (int round = 0; round < params.iterations; ++round) {
+    Assign(right, centres, params, label, best);
+    MoveCentres(right, label, centres);
+  }
+  Assign(right, centres, params, label, best);
+  return label;
+}
+
+void FitSegmentPlanes(const FramePlanes& right, std::vector<float>& fitted,
+                      const std::vector<std::uint8_t>& checked, float low, float high,
+                      std::vector<std::uint8_t>& replaced, const PlaneParams& params) {
+  const int w = right.Width();
+  const std::vector<std::int32_t> label = Segments(right, params);
+  const std::int32_t count = label.empty() ? 0 : *std::max_element(label.begin(), label.end()) + 1;
+  std::vector<std::vector<Point>> points(static_cast<std::size_t>(count));
+  std::vector<std::vector<std::size_t>> members(static_cast<std::size_t>(count));
+  for (std::size_t at = 0; at < label.size(); ++at) {
+    const double x = static_cast<double>(at % w), y = static_cast<double>(at / w);
+    members[label[at]].push_back(at);
+    if (checked[at] && std::isfinite(fitted[at])) points[label[at]].push_back({x, y, fitted[at]});
+  }
+  replaced.assign(label.size(), 0);
+  for (std::int32_t k = 0; k < count; ++k) {
+    if (static_cast<int>(points[k].size()) < params.leastChecked) continue;
+    Plane plane;
+    if (!RobustPlane(points[k], static_cast<std::uint32_t>(k) * 2654435761u + 1, params, plane)) continue;
+    for (const std::size_t at : members[k]) {
+      const double onPlane = plane.At(static_cast<double>(at % w), static_cast<double>(at / w));
+      if (!std::isfinite(fitted[at])) continue;
+      if (checked[at] && std::fabs(fitted[at] - onPlane) <= params.inlier) continue;
+      fitted[at] = std::clamp(static_cast<float>(onPlane), low, high);
+      replaced[at] = 1;
+    }
+  }
+}
+
+}  // namespace zorn::refine
