@@ -52,20 +52,19 @@ void MedianRow(const float* fitted, const std::int32_t* entry, int rows, int wid
     for (int x = 0; x < width; ++x) outFitted[x] = Partial(fitted, rows, width, x);
   }
   // The entry of the pixel whose offset the median is: the pixel's own when
-  // it is one of them, else the first in the window.
+  // it is one of them, else the first in the window.  The window is scanned
+  // from its end without a branch on the values: which pixel holds the
+  // median is as good as random, and a branch on it mispredicted half the time.
   for (int x = 0; x < width; ++x) {
     const float value = outFitted[x];
-    std::size_t found = static_cast<std::size_t>(rows / 2) * width + x;
-    if (fitted[found] != value)
-      for (int r = 0; r < rows; ++r)
-        for (int col = std::max(0, x - 1); col <= std::min(width - 1, x + 1); ++col) {
-          const std::size_t at = static_cast<std::size_t>(r) * width + col;
-          if (fitted[at] == value) {
-            found = at;
-            r = rows;
-            break;
-          }
-        }
+    const std::size_t own = static_cast<std::size_t>(rows / 2) * width + x;
+    std::size_t found = own;
+    for (int r = rows - 1; r >= 0; --r)
+      for (int col = std::min(width - 1, x + 1); col >= std::max(0, x - 1); --col) {
+        const std::size_t at = static_cast<std::size_t>(r) * width + col;
+        found = fitted[at] == value ? at : found;
+      }
+    found = fitted[own] == value ? own : found;
     outEntry[x] = entry[found];
   }
 }

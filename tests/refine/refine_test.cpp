@@ -273,26 +273,38 @@ TEST(RefineKernels, CensusRowEqualsItsScalarTwin) {
 TEST(RefineMedian, TakesTheMiddleOfEachNeighbourhoodWithItsEntry) {
   std::mt19937 random(19);
   const int width = 37;
-  for (int rows : {1, 2, 3}) {
-    std::vector<float> fitted(static_cast<std::size_t>(rows) * width);
-    std::vector<std::int32_t> entry(fitted.size());
-    for (std::size_t i = 0; i < fitted.size(); ++i) {
-      fitted[i] = static_cast<float>(random() % 1000) / 8.0f;
-      entry[i] = static_cast<std::int32_t>(i);
+  // Few distinct values make ties, where the entry is the pixel's own if it
+  // holds the median, else the first in the window (row by row).
+  for (int values : {1000, 3})
+    for (int rows : {1, 2, 3}) {
+      std::vector<float> fitted(static_cast<std::size_t>(rows) * width);
+      std::vector<std::int32_t> entry(fitted.size());
+      for (std::size_t i = 0; i < fitted.size(); ++i) {
+        fitted[i] = static_cast<float>(random() % values) / 8.0f;
+        entry[i] = static_cast<std::int32_t>(i);
+      }
+      std::vector<float> out(width);
+      std::vector<std::int32_t> outEntry(width);
+      MedianRow(fitted.data(), entry.data(), rows, width, out.data(), outEntry.data());
+      for (int x = 0; x < width; ++x) {
+        std::vector<float> window;
+        for (int r = 0; r < rows; ++r)
+          for (int c = std::max(0, x - 1); c <= std::min(width - 1, x + 1); ++c)
+            window.push_back(fitted[r * width + c]);
+        const std::vector<float> inOrder = window;
+        std::sort(window.begin(), window.end());
+        EXPECT_EQ(out[x], window[window.size() / 2]) << rows << " rows, x " << x;
+        const int own = rows / 2 * width + x;
+        int expected = own;
+        if (fitted[own] != out[x]) {
+          const auto first = std::find(inOrder.begin(), inOrder.end(), out[x]) - inOrder.begin();
+          const int span = std::min(width - 1, x + 1) - std::max(0, x - 1) + 1;
+          expected =
+              static_cast<int>(first / span) * width + std::max(0, x - 1) + static_cast<int>(first % span);
+        }
+        EXPECT_EQ(outEntry[x], expected) << rows << " rows, x " << x;
+      }
     }
-    std::vector<float> out(width);
-    std::vector<std::int32_t> outEntry(width);
-    MedianRow(fitted.data(), entry.data(), rows, width, out.data(), outEntry.data());
-    for (int x = 0; x < width; ++x) {
-      std::vector<float> window;
-      for (int r = 0; r < rows; ++r)
-        for (int c = std::max(0, x - 1); c <= std::min(width - 1, x + 1); ++c)
-          window.push_back(fitted[r * width + c]);
-      std::sort(window.begin(), window.end());
-      EXPECT_EQ(out[x], window[window.size() / 2]) << rows << " rows, x " << x;
-      EXPECT_EQ(fitted[outEntry[x]], out[x]);
-    }
-  }
 }
 
 TEST(RefineFit, ParabolaShiftsTowardsTheLowerNeighbour) {
