@@ -60,20 +60,39 @@ void RowAggregation::FormCosts(int y, std::uint16_t* cost) {
 
 // Across a step in brightness a jump in depth is likelier: the large-jump
 // penalty shrinks with the grey step between the pixel and its predecessor.
-LargeJumps::LargeJumps(const RefineParams& params) {
+LargeJumps::LargeJumps(const RefineParams& params)
+    : numerator_(static_cast<float>(params.p2) * static_cast<float>(params.p2Gamma)),
+      gamma_(params.p2Gamma),
+      least_(params.p1 + 1) {
   for (int step = 0; step < kSteps; ++step)
     penalty_[step] = params.p2Gamma <= 0
                          ? params.p2
                          : std::max(params.p1 + 1, params.p2 * params.p2Gamma / (params.p2Gamma + step));
+  // A float quotient of integers below 2^24 truncates to the integer one;
+  // checked on every step all the same.
+  byDivision_ = params.p2Gamma > 0 && params.p2 > 0 && params.p2 * std::int64_t{params.p2Gamma} < (1 << 24);
+  for (int step = 0; step < kSteps && byDivision_; ++step)
+    byDivision_ =
+        std::max(least_, static_cast<int>(numerator_ / static_cast<float>(gamma_ + step))) == penalty_[step];
 }
 
 void LargeJumps::Row(const FramePlanes& right, int y, int dy, int from, int p2, std::vector<int>& out) const {
-  const int width = right.Width();
-  const std::int16_t* grey = right.GreyRow(y);
-  const std::int16_t* before = right.GreyRow(y + dy);
-  for (int x = 0; x < width; ++x) {
-    const int source = x + from;
-    out[x] = source < 0 || source >= width ? p2 : penalty_[std::abs(grey[x] - before[source])];
+  Row(right.GreyRow(y), right.GreyRow(y + dy), right.Width(), from, p2, out.data());
+}
+
+void LargeJumps::Row(const std::int16_t* grey, const std::int16_t* before, int width, int from, int p2,
+                     int* out) const {
+  // Pixels whose predecessor lies inside the row: first .. end - 1.
+  const int first = std::clamp(-from, 0, width), end = std::clamp(width - from, first, width);
+  std::fill(out, out + first, p2);
+  std::fill(out + end, out + width, p2);
+  if (byDivision_) {
+    for (int x = first; x < end; ++x)
+      out[x] = std::max(
+          least_,
+          static_cast<int>(numerator_ / static_cast<float>(gamma_ + std::abs(grey[x] - before[x + from]))));
+  } else {
+    for (int x = first; x < end; ++x) out[x] = penalty_[std::abs(grey[x] - before[x + from])];
   }
 }
 

@@ -22,10 +22,20 @@ class LargeJumps {
   explicit LargeJumps(const RefineParams& params);
   // out[x]: the large jump into pixel x of row y from x + from of row y + dy.
   void Row(const FramePlanes& right, int y, int dy, int from, int p2, std::vector<int>& out) const;
+  // The same of two grey rows of `width` pixels (0..255): into pixel x of
+  // `grey` from x + from of `before`, p2 where that lies outside the row.
+  void Row(const std::int16_t* grey, const std::int16_t* before, int width, int from, int p2, int* out) const;
 
  private:
   static constexpr int kSteps = 256;
   int penalty_[kSteps];
+  // The penalty worked out in floats, in a loop the compiler turns into
+  // vector code, where that gives every entry of penalty_ (a table lookup
+  // does not vectorise): p2 * gamma (exact in a float), gamma, p1 + 1.
+  bool byDivision_ = false;
+  float numerator_ = 0.0f;
+  int gamma_ = 0;
+  int least_ = 0;
 };
 
 class RowAggregation {

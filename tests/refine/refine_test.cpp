@@ -17,6 +17,7 @@
 #include "frames/frame_store.h"
 #include "refine/refine_kernels.h"
 #include "refine/refined_search.h"
+#include "refine/row_aggregation.h"
 #include "refine/row_choice.h"
 #include "refine/row_median.h"
 #include "search/depth_search.h"
@@ -305,6 +306,43 @@ TEST(RefineMedian, TakesTheMiddleOfEachNeighbourhoodWithItsEntry) {
         EXPECT_EQ(outEntry[x], expected) << rows << " rows, x " << x;
       }
     }
+}
+
+// The large jump is p2 * gamma / (gamma + grey step), never below p1 + 1, or
+// p2 where the predecessor lies outside the row or gamma is 0: whether it
+// is worked out by division or looked up.
+TEST(RefineJumps, FollowTheGreyStepIntoEachPixel) {
+  struct Case {
+    int p1, p2, gamma;
+  };
+  const Case cases[] = {{60, 180, 32}, {10, 500, 7}, {60, 180, 0}, {1, 60000, 1000}};
+  std::mt19937 random(23);
+  for (const Case& c : cases) {
+    RefineParams params;
+    params.p1 = c.p1;
+    params.p2 = c.p2;
+    params.p2Gamma = c.gamma;
+    const LargeJumps jumps(params);
+    for (int width : {1, 2, 37})
+      for (int from : {-1, 0, 1}) {
+        auto grey = Random<std::int16_t>(static_cast<std::size_t>(width), 0, 255, random);
+        auto before = Random<std::int16_t>(grey.size(), 0, 255, random);
+        if (width > 2) before[1] = 255, grey[1 - from] = 0;  // the largest step
+        std::vector<int> out(grey.size(), -1);
+        jumps.Row(grey.data(), before.data(), width, from, 777, out.data());
+        for (int x = 0; x < width; ++x) {
+          const int source = x + from;
+          int expected = 777;
+          if (source >= 0 && source < width)
+            expected =
+                c.gamma == 0
+                    ? c.p2
+                    : std::max(c.p1 + 1, c.p2 * c.gamma / (c.gamma + std::abs(grey[x] - before[source])));
+          EXPECT_EQ(out[x], expected)
+              << c.p2 << ", " << c.gamma << ", width " << width << ", from " << from << ", x " << x;
+        }
+      }
+  }
 }
 
 TEST(RefineFit, ParabolaShiftsTowardsTheLowerNeighbour) {
