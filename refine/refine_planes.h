@@ -26,7 +26,7 @@ class PaddedGrey {
  private:
   int width_;
   std::size_t stride_;
-  std::unique_ptr<std::int16_t[]> grey_;
+  FixedArray<std::int16_t> grey_;  // in 2 MiB pages, as the planes are
 };
 
 class FramePlanes {
@@ -53,10 +53,12 @@ class FramePlanes {
   int width_;
   int height_;
   std::size_t stride_;
-  // Every element is written before it is read: no time spent clearing.
-  std::unique_ptr<std::uint16_t[]> census_;  // [plane][y][margin + x]
-  std::unique_ptr<std::int16_t[]> colour_;   // [plane][y][margin + x]
-  std::unique_ptr<std::int16_t[]> grey_;     // [y][x]
+  // Every element is written before it is read.  A search touches these
+  // once: in 2 MiB pages, whose first touch costs a small part of what the
+  // 4 KiB ones of the same bytes do on a virtual machine.
+  FixedArray<std::uint16_t> census_;  // [plane][y][margin + x]
+  FixedArray<std::int16_t> colour_;   // [plane][y][margin + x]
+  FixedArray<std::int16_t> grey_;     // [y][x]
 };
 
 }  // namespace zorn::refine
