@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "refine/fresh_arrays.h"
 #include "refine/refine_kernels.h"
 #include "state/working_state.h"
 
@@ -26,7 +27,7 @@ class PaddedGrey {
  private:
   int width_;
   std::size_t stride_;
-  FixedArray<std::int16_t> grey_;  // in 2 MiB pages, as the planes are
+  FixedArray<std::int16_t> grey_;  // a FreshArray, as the planes are
 };
 
 class FramePlanes {
@@ -53,9 +54,7 @@ class FramePlanes {
   int width_;
   int height_;
   std::size_t stride_;
-  // Every element is written before it is read.  A search touches these
-  // once: in 2 MiB pages, whose first touch costs a small part of what the
-  // 4 KiB ones of the same bytes do on a virtual machine.
+  // Every element is written before it is read (FreshArray).
   FixedArray<std::uint16_t> census_;  // [plane][y][margin + x]
   FixedArray<std::int16_t> colour_;   // [plane][y][margin + x]
   FixedArray<std::int16_t> grey_;     // [y][x]

@@ -20,8 +20,8 @@ StripAggregation::StripAggregation(const Geometry& geometry, const FramePlanes& 
   downward_ = std::make_unique<RowAggregation::Downward>(geometry, right, params);
   ringRows_ = stripRows_ + params.settleRows;
   rowLength_ = static_cast<std::size_t>(g_.width) * g_.entries + 2 * RowAggregation::kGuard;
-  ringCost_ = AllocateZeroed<std::uint16_t>(rowLength_ * ringRows_);
-  ringSum_ = AllocateZeroed<std::uint16_t>(rowLength_ * ringRows_);
+  ringCost_ = FreshArray<std::uint16_t>(rowLength_ * ringRows_);
+  ringSum_ = FreshArray<std::uint16_t>(rowLength_ * ringRows_);
   // Only the guards around each row are read before being written.
   for (int r = 0; r < ringRows_; ++r)
     for (auto* ring : {ringCost_.get(), ringSum_.get()}) {

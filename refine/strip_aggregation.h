@@ -12,8 +12,8 @@
 #include <memory>
 #include <vector>
 
+#include "refine/fresh_arrays.h"
 #include "refine/row_aggregation.h"
-#include "state/working_state.h"
 
 namespace zorn::refine {
 
@@ -47,8 +47,7 @@ class StripAggregation {
   std::unique_ptr<RowAggregation::Downward> downward_;
   int ringRows_ = 0;
   std::size_t rowLength_ = 0;
-  // The rings: every row is written before it is read; in 2 MiB pages, as
-  // the frame planes are.
+  // The rings: every row is written before it is read (FreshArray).
   FixedArray<std::uint16_t> ringCost_, ringSum_;
   std::vector<std::uint16_t> total_;
   int nextForward_;
