@@ -9,9 +9,9 @@
 
 namespace zorn::refine {
 
-// `bytes` starting on a huge-page boundary, nothing of it touched: unlike
-// calloc, which clears memory it takes back from the heap, page by page,
-// before any advice on its pages can be given.
+// `bytes`, from half a megabyte on starting on a huge-page boundary, nothing
+// of it touched: unlike calloc, which clears memory it takes back from the
+// heap, page by page, before any advice on its pages can be given.
 void* FreshBytes(std::size_t bytes);
 
 // `count` elements left unset: every one must be written before it is read.

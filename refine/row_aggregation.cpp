@@ -15,21 +15,30 @@ RowAggregation::RowAggregation(const Geometry& geometry, const FramePlanes& left
       // An unmatchable candidate costs as much as a middling match, so that
       // the paths carry their neighbours' offsets through it.
       invalidCost_(params.censusWeight * 31 + params.colourCap),
-      cost_(MakeRow(g_, g_.width)),
-      sum_(MakeRow(g_, g_.width).values),
-      along_{MakeRow(g_, 2), MakeRow(g_, 2)},
       alongP2_{std::vector<int>(static_cast<std::size_t>(g_.width)),
                std::vector<int>(static_cast<std::size_t>(g_.width))},
       jumps_(params),
-      upward_(geometry, right, params, -1) {}
+      upward_(geometry, right, params, -1) {
+  block_ = MakeRows(g_, g_.width, {&cost_, &sum_});
+  alongBlock_ = MakeRows(g_, 2, {&along_[0], &along_[1]});
+}
 
 std::size_t RowAggregation::Bytes(const Geometry& g) {
   // cost, sum and three paths of two rows each.
   return 8 * (static_cast<std::size_t>(g.width) * g.entries + 2 * kGuard) * sizeof(std::uint16_t);
 }
 
-RowAggregation::Buffer RowAggregation::MakeRow(const Geometry& g, std::size_t pixels) {
-  return {std::vector<std::uint16_t>(pixels * g.entries + 2 * kGuard, kUnreachable)};
+FixedArray<std::uint16_t> RowAggregation::MakeRows(const Geometry& g, std::size_t pixels,
+                                                   std::initializer_list<Buffer*> rows) {
+  const std::size_t length = pixels * g.entries + 2 * kGuard;
+  FixedArray<std::uint16_t> block = FreshArray<std::uint16_t>(length * rows.size());
+  std::fill_n(block.get(), length * rows.size(), kUnreachable);
+  std::uint16_t* at = block.get();
+  for (Buffer* row : rows) {
+    row->values = at;
+    at += length;
+  }
+  return block;
 }
 
 void RowAggregation::FormCosts(int y, std::uint16_t* cost) {
@@ -99,11 +108,10 @@ void LargeJumps::Row(const std::int16_t* grey, const std::int16_t* before, int w
 RowAggregation::Across::Across(const Geometry& geometry, const FramePlanes& right, const RefineParams& params,
                                int dy)
     : g_(geometry), right_(right), params_(params), dy_(dy), jumps_(params) {
+  block_ = MakeRows(g_, g_.width,
+                    {&rows_[0][0], &rows_[0][1], &rows_[1][0], &rows_[1][1], &rows_[2][0], &rows_[2][1]});
   for (int path = 0; path < 3; ++path) {
-    for (int k = 0; k < 2; ++k) {
-      rows_[path][k] = MakeRow(g_, g_.width);
-      mins_[path][k].assign(static_cast<std::size_t>(g_.width), 0);
-    }
+    for (int k = 0; k < 2; ++k) mins_[path][k].assign(static_cast<std::size_t>(g_.width), 0);
     p2_[path].assign(static_cast<std::size_t>(g_.width), params.p2);
   }
 }
@@ -148,7 +156,7 @@ RowPathsInput PathsFor(const Geometry& g, const RefineParams& params, const std:
 
 void RowAggregation::Row(int y, bool fresh, std::uint16_t* cost, std::uint16_t* sum) {
   if (!cost) cost = cost_.At(g_, 0);
-  if (!sum) sum = sum_.data() + kGuard;
+  if (!sum) sum = sum_.At(g_, 0);
   FormCosts(y, cost);
   // The sums start from nothing.
   RowPathsInput in = PathsFor(g_, params_, cost, nullptr, sum);
