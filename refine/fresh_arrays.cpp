@@ -9,19 +9,26 @@
 namespace zorn::refine {
 
 namespace {
-constexpr std::size_t kHugePage = std::size_t{1} << 21;
+constexpr std::uintptr_t kHugePage = std::uintptr_t{1} << 21;
 }  // namespace
 
-void* FreshBytes(std::size_t bytes) {
+FreshBlock FreshBytes(std::size_t bytes) {
   // A block of a few small pages would leave most of a huge page empty.
-  const bool huge = bytes >= kHugePage / 4;
-  const std::size_t unit = huge ? kHugePage : 64;
-  const std::size_t rounded = (bytes + unit - 1) / unit * unit;
-  void* block = std::aligned_alloc(unit, rounded);
+  if (bytes < kHugePage / 4) {
+    void* block = std::malloc(bytes);
+    if (block == nullptr) throw std::bad_alloc();
+    return {block, block};
+  }
+  // Taken by malloc, not by an aligned allocation, so that a search after
+  // this one finds the same memory in the heap, its pages already there.
+  const std::uintptr_t rounded = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+  void* block = std::malloc(rounded + kHugePage);
   if (block == nullptr) throw std::bad_alloc();
+  const auto address = reinterpret_cast<std::uintptr_t>(block);
+  char* array = static_cast<char*>(block) + (((address + kHugePage - 1) & ~(kHugePage - 1)) - address);
   // Where the kernel declines, the pages stay small and nothing else changes.
-  if (huge) ::madvise(block, rounded, MADV_HUGEPAGE);
-  return block;
+  ::madvise(array, rounded, MADV_HUGEPAGE);
+  return {array, block};
 }
 
 }  // namespace zorn::refine
