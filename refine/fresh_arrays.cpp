@@ -1,5 +1,6 @@
 #include "refine/fresh_arrays.h"
 
+#include <sanitizer/asan_interface.h>
 #include <sys/mman.h>
 
 #include <cstdint>
@@ -28,6 +29,9 @@ FreshBlock FreshBytes(std::size_t bytes) {
   char* array = static_cast<char*>(block) + (((address + kHugePage - 1) & ~(kHugePage - 1)) - address);
   // Where the kernel declines, the pages stay small and nothing else changes.
   ::madvise(array, rounded, MADV_HUGEPAGE);
+  // Nothing touches the slack: the address sanitizer sees touching it as the overflow it is.
+  ASAN_POISON_MEMORY_REGION(block, static_cast<std::size_t>(array - static_cast<char*>(block)));
+  ASAN_POISON_MEMORY_REGION(array + bytes, static_cast<char*>(block) + rounded + kHugePage - (array + bytes));
   return {array, block};
 }
 
