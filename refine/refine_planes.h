@@ -27,7 +27,7 @@ class PaddedGrey {
  private:
   int width_;
   std::size_t stride_;
-  FixedArray<std::int16_t> grey_;  // a FreshArray, as the planes are
+  Fresh<std::int16_t> grey_;  // a FreshArray, as the planes are
 };
 
 class FramePlanes {
@@ -55,9 +55,9 @@ class FramePlanes {
   int height_;
   std::size_t stride_;
   // Every element is written before it is read (FreshArray).
-  FixedArray<std::uint16_t> census_;  // [plane][y][margin + x]
-  FixedArray<std::int16_t> colour_;   // [plane][y][margin + x]
-  FixedArray<std::int16_t> grey_;     // [y][x]
+  Fresh<std::uint16_t> census_;  // [plane][y][margin + x]
+  Fresh<std::int16_t> colour_;   // [plane][y][margin + x]
+  Fresh<std::int16_t> grey_;     // [y][x]
 };
 
 }  // namespace zorn::refine

@@ -28,10 +28,10 @@ std::size_t RowAggregation::Bytes(const Geometry& g) {
   return 8 * (static_cast<std::size_t>(g.width) * g.entries + 2 * kGuard) * sizeof(std::uint16_t);
 }
 
-FixedArray<std::uint16_t> RowAggregation::MakeRows(const Geometry& g, std::size_t pixels,
-                                                   std::initializer_list<Buffer*> rows) {
+Fresh<std::uint16_t> RowAggregation::MakeRows(const Geometry& g, std::size_t pixels,
+                                              std::initializer_list<Buffer*> rows) {
   const std::size_t length = pixels * g.entries + 2 * kGuard;
-  FixedArray<std::uint16_t> block = FreshArray<std::uint16_t>(length * rows.size());
+  Fresh<std::uint16_t> block = FreshArray<std::uint16_t>(length * rows.size());
   std::fill_n(block.get(), length * rows.size(), kUnreachable);
   std::uint16_t* at = block.get();
   for (Buffer* row : rows) {

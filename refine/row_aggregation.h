@@ -80,7 +80,7 @@ class RowAggregation {
     RefineParams params_;
     int dy_;
     LargeJumps jumps_;
-    FixedArray<std::uint16_t> block_;
+    Fresh<std::uint16_t> block_;
     Buffer rows_[3][2];  // [path][before, current], in block_
     std::vector<int> mins_[3][2];
     std::vector<int> p2_[3];
@@ -104,8 +104,8 @@ class RowAggregation {
  private:
   // Rows of `pixels` each, every entry unreachable, in one block (first
   // touched in huge pages where rows are large).
-  static FixedArray<std::uint16_t> MakeRows(const Geometry& g, std::size_t pixels,
-                                            std::initializer_list<Buffer*> rows);
+  static Fresh<std::uint16_t> MakeRows(const Geometry& g, std::size_t pixels,
+                                       std::initializer_list<Buffer*> rows);
   void FormCosts(int y, std::uint16_t* cost);
 
   const Geometry& g_;
@@ -113,7 +113,7 @@ class RowAggregation {
   const FramePlanes& right_;
   RefineParams params_;
   int invalidCost_;
-  FixedArray<std::uint16_t> block_, alongBlock_;
+  Fresh<std::uint16_t> block_, alongBlock_;
   Buffer cost_, sum_;  // in block_
   Buffer along_[2];  // in alongBlock_, two pixels each: the paths along the row, from the left and the right
   std::vector<int> alongP2_[2];  // the large jump into each pixel of the row along it

@@ -49,7 +49,7 @@ std::size_t StripAggregation::Bytes(const Geometry& g, int stripRows, int settle
   return RowAggregation::Bytes(g) + (6 + 2 * static_cast<std::size_t>(stripRows + settleRows) + 2) * row;
 }
 
-std::uint16_t* StripAggregation::RingRow(const FixedArray<std::uint16_t>& ring, int y) {
+std::uint16_t* StripAggregation::RingRow(const Fresh<std::uint16_t>& ring, int y) {
   return ring.get() + static_cast<std::size_t>(y % ringRows_) * rowLength_ + RowAggregation::kGuard;
 }
 

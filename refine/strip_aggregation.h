@@ -38,7 +38,7 @@ class StripAggregation {
   void Through(int y, const Decide& decide);
 
  private:
-  std::uint16_t* RingRow(const FixedArray<std::uint16_t>& ring, int y);
+  std::uint16_t* RingRow(const Fresh<std::uint16_t>& ring, int y);
 
   const Geometry& g_;
   RefineParams params_;
@@ -48,7 +48,7 @@ class StripAggregation {
   int ringRows_ = 0;
   std::size_t rowLength_ = 0;
   // The rings: every row is written before it is read (FreshArray).
-  FixedArray<std::uint16_t> ringCost_, ringSum_;
+  Fresh<std::uint16_t> ringCost_, ringSum_;
   std::vector<std::uint16_t> total_;
   int nextForward_;
   int nextDecided_;

@@ -15,6 +15,7 @@
 
 #include "files/bmp_reader.h"
 #include "frames/frame_store.h"
+#include "refine/fresh_arrays.h"
 #include "refine/refine_kernels.h"
 #include "refine/refined_search.h"
 #include "refine/row_aggregation.h"
@@ -343,6 +344,24 @@ TEST(RefineJumps, FollowTheGreyStepIntoEachPixel) {
         }
       }
   }
+}
+
+// A search's large arrays start on a huge-page boundary, and one given back
+// serves the next request of its size, not one of another size.
+TEST(RefineFreshArrays, ALargeArrayServesTheNextOfItsSize) {
+  const std::size_t count = (std::size_t{1} << 20) + 24;
+  std::uint16_t* first = nullptr;
+  {
+    Fresh<std::uint16_t> array = FreshArray<std::uint16_t>(count);
+    first = array.get();
+    array[0] = 1;
+    array[count - 1] = 2;
+  }
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(first) % (std::uintptr_t{1} << 21), 0u);
+  const Fresh<std::uint16_t> other = FreshArray<std::uint16_t>(count + 8);
+  EXPECT_NE(other.get(), first);
+  const Fresh<std::uint16_t> again = FreshArray<std::uint16_t>(count);
+  EXPECT_EQ(again.get(), first);
 }
 
 TEST(RefineFit, ParabolaShiftsTowardsTheLowerNeighbour) {
