@@ -156,15 +156,19 @@ void LeftKeysImpl(const std::uint16_t* sum, std::size_t entries, int width, int 
   const int lanes = static_cast<int>(hn::Lanes(d32));
   const auto iota = hn::Iota(d32, 0);
   // Layer strides are multiples of the 16-bit lanes, so of these too.
-  for (int x = 0; x < width; ++x)
-    for (int layer = 0; layer < layers; ++layer)
-      for (int p = 0; p < layerStride; p += lanes) {
-        const auto cost = hn::PromoteTo(d32, hn::LoadU(d16, sum + x * entries + layer * layerStride + p));
-        const auto key =
-            hn::Or(hn::ShiftLeft<16>(cost), hn::Add(iota, hn::Set(d32, static_cast<std::uint32_t>(p))));
-        std::uint32_t* at = keys + x + p;
-        hn::StoreU(hn::Min(hn::LoadU(d32, at), key), d32, at);
-      }
+  // Neighbouring pixels' keys overlap in all places but one, and a load that
+  // partly overlaps a store still on its way waits for it: the pixels are
+  // visited layerStride apart, so that each reads keys stored long before.
+  for (int start = 0; start < layerStride; ++start)
+    for (int x = start; x < width; x += layerStride)
+      for (int layer = 0; layer < layers; ++layer)
+        for (int p = 0; p < layerStride; p += lanes) {
+          const auto cost = hn::PromoteTo(d32, hn::LoadU(d16, sum + x * entries + layer * layerStride + p));
+          const auto key =
+              hn::Or(hn::ShiftLeft<16>(cost), hn::Add(iota, hn::Set(d32, static_cast<std::uint32_t>(p))));
+          std::uint32_t* at = keys + x + p;
+          hn::StoreU(hn::Min(hn::LoadU(d32, at), key), d32, at);
+        }
 }
 
 void BestEntriesImpl(const std::uint16_t* sum, std::size_t entries, int width, std::int32_t* best) {

@@ -22,9 +22,9 @@ FramePlanes::FramePlanes(const WorkingState& state, bool left, int threads)
     : width_(state.FrameWidth),
       height_(state.FrameHeight),
       stride_(static_cast<std::size_t>(width_) + 2 * kMarginElements),
-      census_(std::make_unique_for_overwrite<std::uint16_t[]>(4 * height_ * stride_)),
-      colour_(std::make_unique_for_overwrite<std::int16_t[]>(3 * height_ * stride_)),
-      grey_(std::make_unique_for_overwrite<std::int16_t[]>(static_cast<std::size_t>(width_) * height_)) {
+      census_(FreshArray<std::uint16_t>(4 * height_ * stride_)),
+      colour_(FreshArray<std::int16_t>(3 * height_ * stride_)),
+      grey_(FreshArray<std::int16_t>(static_cast<std::size_t>(width_) * height_)) {
   ClearMargins();
   PaddedGrey padded(width_, height_);
   tbb::task_arena arena(std::max(1, threads));
@@ -105,7 +105,7 @@ void FramePlanes::CensusRows(const PaddedGrey& padded, int first, int end) {
 PaddedGrey::PaddedGrey(int width, int height)
     : width_(width),
       stride_(static_cast<std::size_t>(width) + 2 * kCensusHalfWidth + kPlaneMargin),
-      grey_(std::make_unique_for_overwrite<std::int16_t[]>(stride_ * height)) {}
+      grey_(FreshArray<std::int16_t>(stride_ * height)) {}
 
 void PaddedGrey::RepeatEdges(int first, int end) {
   for (int y = first; y < end; ++y) {

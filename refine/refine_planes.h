@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "refine/fresh_arrays.h"
 #include "refine/refine_kernels.h"
 #include "state/working_state.h"
 
@@ -26,7 +27,7 @@ class PaddedGrey {
  private:
   int width_;
   std::size_t stride_;
-  std::unique_ptr<std::int16_t[]> grey_;
+  Fresh<std::int16_t> grey_;  // a FreshArray, as the planes are
 };
 
 class FramePlanes {
@@ -53,10 +54,10 @@ class FramePlanes {
   int width_;
   int height_;
   std::size_t stride_;
-  // Every element is written before it is read: no time spent clearing.
-  std::unique_ptr<std::uint16_t[]> census_;  // [plane][y][margin + x]
-  std::unique_ptr<std::int16_t[]> colour_;   // [plane][y][margin + x]
-  std::unique_ptr<std::int16_t[]> grey_;     // [y][x]
+  // Every element is written before it is read (FreshArray).
+  Fresh<std::uint16_t> census_;  // [plane][y][margin + x]
+  Fresh<std::int16_t> colour_;   // [plane][y][margin + x]
+  Fresh<std::int16_t> grey_;     // [y][x]
 };
 
 }  // namespace zorn::refine

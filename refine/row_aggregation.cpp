@@ -19,21 +19,30 @@ RowAggregation::RowAggregation(const Geometry& geometry, const FramePlanes& left
       // An unmatchable candidate costs as much as a middling match, so that
       // the paths carry their neighbours' offsets through it.
       invalidCost_(params.censusWeight * 31 + params.colourCap),
-      cost_(MakeRow(g_, g_.width)),
-      sum_(MakeRow(g_, g_.width).values),
-      along_{MakeRow(g_, 2), MakeRow(g_, 2)},
       alongP2_{std::vector<int>(static_cast<std::size_t>(g_.width)),
                std::vector<int>(static_cast<std::size_t>(g_.width))},
       jumps_(params),
-      upward_(geometry, right, params, -1) {}
+      upward_(geometry, right, params, -1) {
+  block_ = MakeRows(g_, g_.width, {&cost_, &sum_});
+  alongBlock_ = MakeRows(g_, 2, {&along_[0], &along_[1]});
+}
 
 std::size_t RowAggregation::Bytes(const Geometry& g) {
   // cost, sum and three paths of two rows each.
   return 8 * (static_cast<std::size_t>(g.width) * g.entries + 2 * kGuard) * sizeof(std::uint16_t);
 }
 
-RowAggregation::Buffer RowAggregation::MakeRow(const Geometry& g, std::size_t pixels) {
-  return {std::vector<std::uint16_t>(pixels * g.entries + 2 * kGuard, kUnreachable)};
+Fresh<std::uint16_t> RowAggregation::MakeRows(const Geometry& g, std::size_t pixels,
+                                              std::initializer_list<Buffer*> rows) {
+  const std::size_t length = pixels * g.entries + 2 * kGuard;
+  Fresh<std::uint16_t> block = FreshArray<std::uint16_t>(length * rows.size());
+  std::fill_n(block.get(), length * rows.size(), kUnreachable);
+  std::uint16_t* at = block.get();
+  for (Buffer* row : rows) {
+    row->values = at;
+    at += length;
+  }
+  return block;
 }
 
 void RowAggregation::FormCosts(int y, std::uint16_t* cost) {
@@ -76,31 +85,49 @@ void RowAggregation::ChargeRow(std::uint16_t* layer, int charge) const {
 
 // Across a step in brightness a jump in depth is likelier: the large-jump
 // penalty shrinks with the grey step between the pixel and its predecessor.
-LargeJumps::LargeJumps(const RefineParams& params) {
+LargeJumps::LargeJumps(const RefineParams& params)
+    : numerator_(static_cast<float>(params.p2) * static_cast<float>(params.p2Gamma)),
+      gamma_(params.p2Gamma),
+      least_(params.p1 + 1) {
   for (int step = 0; step < kSteps; ++step)
     penalty_[step] = params.p2Gamma <= 0
                          ? params.p2
                          : std::max(params.p1 + 1, params.p2 * params.p2Gamma / (params.p2Gamma + step));
+  // A float quotient of integers below 2^24 truncates to the integer one;
+  // checked on every step all the same.
+  byDivision_ = params.p2Gamma > 0 && params.p2 > 0 && params.p2 * std::int64_t{params.p2Gamma} < (1 << 24);
+  for (int step = 0; step < kSteps && byDivision_; ++step)
+    byDivision_ =
+        std::max(least_, static_cast<int>(numerator_ / static_cast<float>(gamma_ + step))) == penalty_[step];
 }
 
 void LargeJumps::Row(const FramePlanes& right, int y, int dy, int from, int p2, std::vector<int>& out) const {
-  const int width = right.Width();
-  const std::int16_t* grey = right.GreyRow(y);
-  const std::int16_t* before = right.GreyRow(y + dy);
-  for (int x = 0; x < width; ++x) {
-    const int source = x + from;
-    out[x] = source < 0 || source >= width ? p2 : penalty_[std::abs(grey[x] - before[source])];
+  Row(right.GreyRow(y), right.GreyRow(y + dy), right.Width(), from, p2, out.data());
+}
+
+void LargeJumps::Row(const std::int16_t* grey, const std::int16_t* before, int width, int from, int p2,
+                     int* out) const {
+  // Pixels whose predecessor lies inside the row: first .. end - 1.
+  const int first = std::clamp(-from, 0, width), end = std::clamp(width - from, first, width);
+  std::fill(out, out + first, p2);
+  std::fill(out + end, out + width, p2);
+  if (byDivision_) {
+    for (int x = first; x < end; ++x)
+      out[x] = std::max(
+          least_,
+          static_cast<int>(numerator_ / static_cast<float>(gamma_ + std::abs(grey[x] - before[x + from]))));
+  } else {
+    for (int x = first; x < end; ++x) out[x] = penalty_[std::abs(grey[x] - before[x + from])];
   }
 }
 
 RowAggregation::Across::Across(const Geometry& geometry, const FramePlanes& right, const RefineParams& params,
                                int dy)
     : g_(geometry), right_(right), params_(params), dy_(dy), jumps_(params) {
+  block_ = MakeRows(g_, g_.width,
+                    {&rows_[0][0], &rows_[0][1], &rows_[1][0], &rows_[1][1], &rows_[2][0], &rows_[2][1]});
   for (int path = 0; path < 3; ++path) {
-    for (int k = 0; k < 2; ++k) {
-      rows_[path][k] = MakeRow(g_, g_.width);
-      mins_[path][k].assign(static_cast<std::size_t>(g_.width), 0);
-    }
+    for (int k = 0; k < 2; ++k) mins_[path][k].assign(static_cast<std::size_t>(g_.width), 0);
     p2_[path].assign(static_cast<std::size_t>(g_.width), params.p2);
   }
 }
@@ -145,7 +172,7 @@ RowPathsInput PathsFor(const Geometry& g, const RefineParams& params, const std:
 
 void RowAggregation::Row(int y, bool fresh, std::uint16_t* cost, std::uint16_t* sum) {
   if (!cost) cost = cost_.At(g_, 0);
-  if (!sum) sum = sum_.data() + kGuard;
+  if (!sum) sum = sum_.At(g_, 0);
   FormCosts(y, cost);
   // The sums start from nothing.
   RowPathsInput in = PathsFor(g_, params_, cost, nullptr, sum);

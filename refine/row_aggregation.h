@@ -6,8 +6,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
+#include "refine/fresh_arrays.h"
 #include "refine/refine_geometry.h"
 #include "refine/refine_planes.h"
 #include "refine/refined_search.h"
@@ -22,19 +24,29 @@ class LargeJumps {
   explicit LargeJumps(const RefineParams& params);
   // out[x]: the large jump into pixel x of row y from x + from of row y + dy.
   void Row(const FramePlanes& right, int y, int dy, int from, int p2, std::vector<int>& out) const;
+  // The same of two grey rows of `width` pixels (0..255): into pixel x of
+  // `grey` from x + from of `before`, p2 where that lies outside the row.
+  void Row(const std::int16_t* grey, const std::int16_t* before, int width, int from, int p2, int* out) const;
 
  private:
   static constexpr int kSteps = 256;
   int penalty_[kSteps];
+  // The penalty worked out in floats, in a loop the compiler turns into
+  // vector code, where that gives every entry of penalty_ (a table lookup
+  // does not vectorise): p2 * gamma (exact in a float), gamma, p1 + 1.
+  bool byDivision_ = false;
+  float numerator_ = 0.0f;
+  int gamma_ = 0;
+  int least_ = 0;
 };
 
 class RowAggregation {
  public:
   // A row of candidates with readable guard entries before and after it.
   struct Buffer {
-    std::vector<std::uint16_t> values;
-    std::uint16_t* At(const Geometry& g, int x) {
-      return values.data() + kGuard + static_cast<std::size_t>(x) * g.entries;
+    std::uint16_t* values = nullptr;
+    std::uint16_t* At(const Geometry& g, int x) const {
+      return values + kGuard + static_cast<std::size_t>(x) * g.entries;
     }
   };
 
@@ -49,8 +61,8 @@ class RowAggregation {
   // and `sum` (W x entries each, readable a guard beyond either end), or
   // when those are null stay here: Costs() and Sums().
   void Row(int y, bool fresh, std::uint16_t* cost = nullptr, std::uint16_t* sum = nullptr);
-  const std::uint16_t* Sums() const { return sum_.data() + kGuard; }
-  const std::uint16_t* Costs() const { return cost_.values.data() + kGuard; }
+  const std::uint16_t* Sums() const { return sum_.At(g_, 0); }
+  const std::uint16_t* Costs() const { return cost_.At(g_, 0); }
 
   // The three paths from the row before (below, or above for a pass down
   // the rows): straight, from x - 1 and from x + 1.
@@ -68,7 +80,8 @@ class RowAggregation {
     RefineParams params_;
     int dy_;
     LargeJumps jumps_;
-    Buffer rows_[3][2];  // [path][before, current]
+    Fresh<std::uint16_t> block_;
+    Buffer rows_[3][2];  // [path][before, current], in block_
     std::vector<int> mins_[3][2];
     std::vector<int> p2_[3];
   };
@@ -89,7 +102,10 @@ class RowAggregation {
   static constexpr std::size_t kGuard = 64;
 
  private:
-  static Buffer MakeRow(const Geometry& g, std::size_t pixels);
+  // Rows of `pixels` each, every entry unreachable, in one block (first
+  // touched in huge pages where rows are large).
+  static Fresh<std::uint16_t> MakeRows(const Geometry& g, std::size_t pixels,
+                                       std::initializer_list<Buffer*> rows);
   void FormCosts(int y, std::uint16_t* cost);
   void ChargeRow(std::uint16_t* layer, int charge) const;
 
@@ -98,9 +114,9 @@ class RowAggregation {
   const FramePlanes& right_;
   RefineParams params_;
   int invalidCost_;
-  Buffer cost_;
-  std::vector<std::uint16_t> sum_;
-  Buffer along_[2];              // two pixels each: the paths along the row, from the left and the right
+  Fresh<std::uint16_t> block_, alongBlock_;
+  Buffer cost_, sum_;  // in block_
+  Buffer along_[2];  // in alongBlock_, two pixels each: the paths along the row, from the left and the right
   std::vector<int> alongP2_[2];  // the large jump into each pixel of the row along it
   LargeJumps jumps_;
   Across upward_;

@@ -18,6 +18,20 @@ float Partial(const float* fitted, int rows, int width, int x) {
   return window[n / 2];
 }
 
+// The entry of the pixel of x's neighbourhood whose offset `value` is: the
+// pixel's own when it is one, else the first in the window.
+std::int32_t EntryOf(const float* fitted, const std::int32_t* entry, int rows, int width, int x,
+                     float value) {
+  const std::size_t own = static_cast<std::size_t>(rows / 2) * width + x;
+  if (fitted[own] == value) return entry[own];
+  for (int r = 0; r < rows; ++r)
+    for (int col = std::max(0, x - 1); col <= std::min(width - 1, x + 1); ++col) {
+      const std::size_t at = static_cast<std::size_t>(r) * width + col;
+      if (fitted[at] == value) return entry[at];
+    }
+  return entry[own];
+}
+
 inline float Middle(float a, float b, float c) {
   return std::max(std::min(a, b), std::min(std::max(a, b), c));
 }
@@ -52,22 +66,26 @@ void MedianRow(const float* fitted, const std::int32_t* entry, int rows, int wid
     for (int x = 0; x < width; ++x) outFitted[x] = Partial(fitted, rows, width, x);
   }
   // The entry of the pixel whose offset the median is: the pixel's own when
-  // it is one of them, else the first in the window.
-  for (int x = 0; x < width; ++x) {
-    const float value = outFitted[x];
-    std::size_t found = static_cast<std::size_t>(rows / 2) * width + x;
-    if (fitted[found] != value)
-      for (int r = 0; r < rows; ++r)
-        for (int col = std::max(0, x - 1); col <= std::min(width - 1, x + 1); ++col) {
-          const std::size_t at = static_cast<std::size_t>(r) * width + col;
-          if (fitted[at] == value) {
-            found = at;
-            r = rows;
-            break;
-          }
-        }
-    outEntry[x] = entry[found];
+  // it is one of them, else the first in the window.  Inside three rows the
+  // window's nine are taken by selects alone, which the compiler turns into
+  // vector code: which pixel holds the median is as good as random, and a
+  // branch on it mispredicts half the time.
+  int x = 0;
+  if (rows == 3 && width >= 3) {
+    outEntry[0] = EntryOf(fitted, entry, rows, width, 0, outFitted[0]);
+    for (x = 1; x + 1 < width; ++x) {
+      const float value = outFitted[x];
+      const std::int32_t own = entry[width + x];
+      std::int32_t chosen = own;
+      for (int k = 8; k >= 0; --k) {
+        const std::size_t at = static_cast<std::size_t>(k / 3) * width + x - 1 + k % 3;
+        const std::int32_t other = entry[at];
+        chosen = fitted[at] == value ? other : chosen;
+      }
+      outEntry[x] = fitted[width + x] == value ? own : chosen;
+    }
   }
+  for (; x < width; ++x) outEntry[x] = EntryOf(fitted, entry, rows, width, x, outFitted[x]);
 }
 
 }  // namespace zorn::refine

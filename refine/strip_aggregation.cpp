@@ -20,8 +20,8 @@ StripAggregation::StripAggregation(const Geometry& geometry, const FramePlanes& 
   downward_ = std::make_unique<RowAggregation::Downward>(geometry, right, params);
   ringRows_ = stripRows_ + params.settleRows;
   rowLength_ = static_cast<std::size_t>(g_.width) * g_.entries + 2 * RowAggregation::kGuard;
-  ringCost_ = std::make_unique_for_overwrite<std::uint16_t[]>(rowLength_ * ringRows_);
-  ringSum_ = std::make_unique_for_overwrite<std::uint16_t[]>(rowLength_ * ringRows_);
+  ringCost_ = FreshArray<std::uint16_t>(rowLength_ * ringRows_);
+  ringSum_ = FreshArray<std::uint16_t>(rowLength_ * ringRows_);
   // Only the guards around each row are read before being written.
   for (int r = 0; r < ringRows_; ++r)
     for (auto* ring : {ringCost_.get(), ringSum_.get()}) {
@@ -49,7 +49,7 @@ std::size_t StripAggregation::Bytes(const Geometry& g, int stripRows, int settle
   return RowAggregation::Bytes(g) + (6 + 2 * static_cast<std::size_t>(stripRows + settleRows) + 2) * row;
 }
 
-std::uint16_t* StripAggregation::RingRow(const std::unique_ptr<std::uint16_t[]>& ring, int y) {
+std::uint16_t* StripAggregation::RingRow(const Fresh<std::uint16_t>& ring, int y) {
   return ring.get() + static_cast<std::size_t>(y % ringRows_) * rowLength_ + RowAggregation::kGuard;
 }
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "refine/fresh_arrays.h"
 #include "refine/row_aggregation.h"
 
 namespace zorn::refine {
@@ -37,7 +38,7 @@ class StripAggregation {
   void Through(int y, const Decide& decide);
 
  private:
-  std::uint16_t* RingRow(const std::unique_ptr<std::uint16_t[]>& ring, int y);
+  std::uint16_t* RingRow(const Fresh<std::uint16_t>& ring, int y);
 
   const Geometry& g_;
   RefineParams params_;
@@ -46,8 +47,8 @@ class StripAggregation {
   std::unique_ptr<RowAggregation::Downward> downward_;
   int ringRows_ = 0;
   std::size_t rowLength_ = 0;
-  // The rings: every row is written before it is read, so left uncleared.
-  std::unique_ptr<std::uint16_t[]> ringCost_, ringSum_;
+  // The rings: every row is written before it is read (FreshArray).
+  Fresh<std::uint16_t> ringCost_, ringSum_;
   std::vector<std::uint16_t> total_;
   int nextForward_;
   int nextDecided_;

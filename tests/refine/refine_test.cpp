@@ -15,8 +15,10 @@
 
 #include "files/bmp_reader.h"
 #include "frames/frame_store.h"
+#include "refine/fresh_arrays.h"
 #include "refine/refine_kernels.h"
 #include "refine/refined_search.h"
+#include "refine/row_aggregation.h"
 #include "refine/row_choice.h"
 #include "refine/row_median.h"
 #include "refine/segment_planes.h"
@@ -274,26 +276,93 @@ TEST(RefineKernels, CensusRowEqualsItsScalarTwin) {
 TEST(RefineMedian, TakesTheMiddleOfEachNeighbourhoodWithItsEntry) {
   std::mt19937 random(19);
   const int width = 37;
-  for (int rows : {1, 2, 3}) {
-    std::vector<float> fitted(static_cast<std::size_t>(rows) * width);
-    std::vector<std::int32_t> entry(fitted.size());
-    for (std::size_t i = 0; i < fitted.size(); ++i) {
-      fitted[i] = static_cast<float>(random() % 1000) / 8.0f;
-      entry[i] = static_cast<std::int32_t>(i);
+  // Few distinct values make ties, where the entry is the pixel's own if it
+  // holds the median, else the first in the window (row by row).
+  for (int values : {1000, 3})
+    for (int rows : {1, 2, 3}) {
+      std::vector<float> fitted(static_cast<std::size_t>(rows) * width);
+      std::vector<std::int32_t> entry(fitted.size());
+      for (std::size_t i = 0; i < fitted.size(); ++i) {
+        fitted[i] = static_cast<float>(random() % values) / 8.0f;
+        entry[i] = static_cast<std::int32_t>(i);
+      }
+      std::vector<float> out(width);
+      std::vector<std::int32_t> outEntry(width);
+      MedianRow(fitted.data(), entry.data(), rows, width, out.data(), outEntry.data());
+      for (int x = 0; x < width; ++x) {
+        std::vector<float> window;
+        for (int r = 0; r < rows; ++r)
+          for (int c = std::max(0, x - 1); c <= std::min(width - 1, x + 1); ++c)
+            window.push_back(fitted[r * width + c]);
+        const std::vector<float> inOrder = window;
+        std::sort(window.begin(), window.end());
+        EXPECT_EQ(out[x], window[window.size() / 2]) << rows << " rows, x " << x;
+        const int own = rows / 2 * width + x;
+        int expected = own;
+        if (fitted[own] != out[x]) {
+          const auto first = std::find(inOrder.begin(), inOrder.end(), out[x]) - inOrder.begin();
+          const int span = std::min(width - 1, x + 1) - std::max(0, x - 1) + 1;
+          expected =
+              static_cast<int>(first / span) * width + std::max(0, x - 1) + static_cast<int>(first % span);
+        }
+        EXPECT_EQ(outEntry[x], expected) << rows << " rows, x " << x;
+      }
     }
-    std::vector<float> out(width);
-    std::vector<std::int32_t> outEntry(width);
-    MedianRow(fitted.data(), entry.data(), rows, width, out.data(), outEntry.data());
-    for (int x = 0; x < width; ++x) {
-      std::vector<float> window;
-      for (int r = 0; r < rows; ++r)
-        for (int c = std::max(0, x - 1); c <= std::min(width - 1, x + 1); ++c)
-          window.push_back(fitted[r * width + c]);
-      std::sort(window.begin(), window.end());
-      EXPECT_EQ(out[x], window[window.size() / 2]) << rows << " rows, x " << x;
-      EXPECT_EQ(fitted[outEntry[x]], out[x]);
-    }
+}
+
+// The large jump is p2 * gamma / (gamma + grey step), never below p1 + 1, or
+// p2 where the predecessor lies outside the row or gamma is 0: whether it
+// is worked out by division or looked up.
+TEST(RefineJumps, FollowTheGreyStepIntoEachPixel) {
+  struct Case {
+    int p1, p2, gamma;
+  };
+  const Case cases[] = {{60, 180, 32}, {10, 500, 7}, {60, 180, 0}, {1, 60000, 1000}};
+  std::mt19937 random(23);
+  for (const Case& c : cases) {
+    RefineParams params;
+    params.p1 = c.p1;
+    params.p2 = c.p2;
+    params.p2Gamma = c.gamma;
+    const LargeJumps jumps(params);
+    for (int width : {1, 2, 37})
+      for (int from : {-1, 0, 1}) {
+        auto grey = Random<std::int16_t>(static_cast<std::size_t>(width), 0, 255, random);
+        auto before = Random<std::int16_t>(grey.size(), 0, 255, random);
+        if (width > 2) before[1] = 255, grey[1 - from] = 0;  // the largest step
+        std::vector<int> out(grey.size(), -1);
+        jumps.Row(grey.data(), before.data(), width, from, 777, out.data());
+        for (int x = 0; x < width; ++x) {
+          const int source = x + from;
+          int expected = 777;
+          if (source >= 0 && source < width)
+            expected =
+                c.gamma == 0
+                    ? c.p2
+                    : std::max(c.p1 + 1, c.p2 * c.gamma / (c.gamma + std::abs(grey[x] - before[source])));
+          EXPECT_EQ(out[x], expected)
+              << c.p2 << ", " << c.gamma << ", width " << width << ", from " << from << ", x " << x;
+        }
+      }
   }
+}
+
+// A search's large arrays start on a huge-page boundary, and one given back
+// serves the next request of its size, not one of another size.
+TEST(RefineFreshArrays, ALargeArrayServesTheNextOfItsSize) {
+  const std::size_t count = (std::size_t{1} << 20) + 24;
+  std::uint16_t* first = nullptr;
+  {
+    Fresh<std::uint16_t> array = FreshArray<std::uint16_t>(count);
+    first = array.get();
+    array[0] = 1;
+    array[count - 1] = 2;
+  }
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(first) % (std::uintptr_t{1} << 21), 0u);
+  const Fresh<std::uint16_t> other = FreshArray<std::uint16_t>(count + 8);
+  EXPECT_NE(other.get(), first);
+  const Fresh<std::uint16_t> again = FreshArray<std::uint16_t>(count);
+  EXPECT_EQ(again.get(), first);
 }
 
 TEST(RefineFit, ParabolaShiftsTowardsTheLowerNeighbour) {
