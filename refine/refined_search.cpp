@@ -333,7 +333,7 @@ class Refiner {
       if (std::isinf(rowFitted_[x])) {
         out[x] = 0;
       } else if (own[x] == 0 || std::fabs(rowFitted_[x] - fitted[x]) > 1.0f) {
-        out[x] = static_cast<std::uint16_t>(std::max(1, own[x] / 4));
+        out[x] = refine::Quartered(own[x]);
       } else {
         out[x] = own[x];
       }
@@ -368,8 +368,7 @@ class Refiner {
       if (!replaced[at]) continue;
       const int layer = rows_.entry[at] / stride;
       rows_.entry[at] = layer * stride + static_cast<int>(std::lround(rows_.fitted[at])) - geometry_.minX + 1;
-      if (!rows_.confidence.empty())
-        rows_.confidence[at] = static_cast<std::uint16_t>(std::max(1, rows_.confidence[at] / 4));
+      if (!rows_.confidence.empty()) rows_.confidence[at] = refine::Quartered(rows_.confidence[at]);
     }
   }
 

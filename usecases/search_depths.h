@@ -46,8 +46,11 @@ int SearchDepths(WorkingState& state, const SearchPlan& plan, const DepthOptions
 std::optional<int> BorderRadius(const SearchPlan& plan, const DepthOptions& options);
 
 // The depths spread over `length`, known in every row but the border's and,
-// when the search's offsets are given, wherever they are +inf.
+// when the search's offsets are given, wherever they are +inf; when its
+// confidence is given, only where it measured the depth.  Arrays of another
+// size than the frame's (a frame loaded since) are not used.
 DepthRange DepthsFound(const WorkingState& state, int length, std::optional<int> borderRadius,
-                       const std::vector<float>* offsetX = nullptr);
+                       const std::vector<float>* offsetX = nullptr,
+                       const std::vector<std::uint16_t>* confidence = nullptr);
 
 }  // namespace zorn

@@ -392,15 +392,23 @@ TEST(RefineFit, ConfidenceIsTheMarginToTheBestRival) {
     std::uint16_t confidence;
   };
   const Case cases[] = {
-      {{U, 10, 11, 50, U, 60, 70, U}, 1, 1 + 52427},  // rival 50: (50 - 10) / 50 of 65534
-      {{U, 40, 10, 40, U, 40, 40, U}, 2, 1 + 49151},  // the other layer's 40 counts, the neighbours do not
-      {{U, 20, 20, 20, U, 20, 20, U}, 1, 1},          // a flat row: no margin
+      {{U, 10, 11, 50, U, 60, 70, U}, 1, 2 + 52426},  // rival 50: (50 - 10) / 50 of 65533
+      {{U, 40, 10, 40, U, 40, 40, U}, 2, 2 + 49150},  // the other layer's 40 counts, the neighbours do not
+      {{U, 20, 20, 20, U, 20, 20, U}, 1, 2},          // a flat row: no margin, but measured
       {{U, 10, 12, U, U, U, U, U}, 1, 65535},         // nothing but its neighbours
-      {{U, 70, 10, U, U, 10, U, U}, 2, 1},            // a tie in the other layer
+      {{U, 70, 10, U, U, 10, U, U}, 2, 2},            // a tie in the other layer
   };
   for (const Case& c : cases)
     EXPECT_EQ(Confidence(c.cost.data(), static_cast<int>(c.cost.size()), 4, c.best), c.confidence)
         << "best " << c.best;
+}
+
+// An overruled pixel keeps a quarter of its confidence but stays measured;
+// one that was not measured stays filled.
+TEST(RefineFit, QuarteredStaysOnItsSideOfMeasured) {
+  const std::pair<std::uint16_t, std::uint16_t> cases[] = {{0, 1},  {1, 1},    {2, 2},        {9, 2},
+                                                           {12, 3}, {100, 25}, {65535, 16383}};
+  for (const auto& [given, kept] : cases) EXPECT_EQ(Quartered(given), kept) << given;
 }
 
 // ---------------------------------------------------------------------------
