@@ -40,6 +40,10 @@ struct OffsetTuning {
   // A match must have a neighbour whose horizontal offset is this close.
   bool neighbourCheck = true;
   double neighbourTolerance = 2.0;
+  // The rows are widened where the matches' vertical offsets between these
+  // shares of them spread over more than this many pixels.
+  double rowSpreadShare = 0.1;
+  double rowSpreadAbove = 0.5;
   // The ends of the horizontal offsets, as shares of the sorted matches.
   double lowShare = 0.01;
   double highShare = 0.99;
