@@ -12,6 +12,7 @@
 #include <mutex>
 #include <utility>
 
+#include "refine/edge_snap.h"
 #include "refine/refine_geometry.h"
 #include "refine/refine_planes.h"
 #include "refine/row_aggregation.h"
@@ -160,14 +161,14 @@ class Refiner {
         if (pump) pump(y, publish);
         if (state_.CancelRequested) break;
         Ensure(y);
-        if (!params_.planes) StoreRow(y, offsetX);
+        if (!AfterEveryRow()) StoreRow(y, offsetX);
         ++stored;
       }
       const bool complete = stored == last - first + 1;
-      // The planes need every row decided; a cancelled search stores what
-      // it decided without them.
-      if (params_.planes) {
-        if (complete) FitPlanes();
+      // The planes and the edges need every row decided; a cancelled search
+      // stores what it decided without them.
+      if (AfterEveryRow()) {
+        if (complete) RefineDecided();
         StoreRows(first, first + stored - 1, offsetX);
       }
       // The rows beyond the searched ones get their depths too, once the
@@ -354,18 +355,32 @@ class Refiner {
     }
   }
 
-  // Every row decided, then each segment's plane given to its stray
-  // offsets, with the entries that go with them and a quarter of their
-  // confidence.
-  void FitPlanes() {
+  bool AfterEveryRow() const { return params_.planes || params_.edges; }
+
+  // Every row decided, then the stages that need them all: each segment's
+  // plane given to its stray offsets, then the offsets near jumps moved to
+  // the picture's edges.
+  void RefineDecided() {
     for (int y = 0; y < geometry_.height; ++y) Ensure(y);
-    const float low = static_cast<float>(std::min(plan_.area.farOffset.x, plan_.area.nearOffset.x));
-    const float high = static_cast<float>(std::max(plan_.area.farOffset.x, plan_.area.nearOffset.x));
-    std::vector<std::uint8_t> replaced;
-    refine::FitSegmentPlanes(right_, rows_.fitted, rows_.checked, low, high, replaced);
+    std::vector<std::uint8_t> changed;
+    if (params_.planes) {
+      const float low = static_cast<float>(std::min(plan_.area.farOffset.x, plan_.area.nearOffset.x));
+      const float high = static_cast<float>(std::max(plan_.area.farOffset.x, plan_.area.nearOffset.x));
+      refine::FitSegmentPlanes(right_, rows_.fitted, rows_.checked, low, high, changed);
+      FollowChangedOffsets(changed);
+    }
+    if (params_.edges) {
+      refine::SnapToEdges(right_, rows_.fitted, changed);
+      FollowChangedOffsets(changed);
+    }
+  }
+
+  // The entries that go with the changed offsets, and a quarter of their
+  // confidence.
+  void FollowChangedOffsets(const std::vector<std::uint8_t>& changed) {
     const int stride = geometry_.layerStride;
-    for (std::size_t at = 0; at < replaced.size(); ++at) {
-      if (!replaced[at]) continue;
+    for (std::size_t at = 0; at < changed.size(); ++at) {
+      if (!changed[at]) continue;
       const int layer = rows_.entry[at] / stride;
       rows_.entry[at] = layer * stride + static_cast<int>(std::lround(rows_.fitted[at])) - geometry_.minX + 1;
       if (!rows_.confidence.empty()) rows_.confidence[at] = refine::Quartered(rows_.confidence[at]);

@@ -33,6 +33,7 @@ int SearchDepths(WorkingState& state, const SearchPlan& plan, const DepthOptions
     RefineParams params;
     params.fill = options.fill;
     params.planes = options.planes;
+    params.edges = options.planes;
     rows = RefineRows(state, plan, options.threads, pump, offsetX, params, confidence);
   } else {
     rows = SearchRows(state, plan, options.engine, options.threads, pump, offsetX);

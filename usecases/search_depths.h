@@ -21,8 +21,9 @@ struct DepthOptions {
   // those the left frame cannot see at all: filled from the background, or
   // left without depth (+inf in the offsets, which the depth range reads).
   bool fill = true;
-  // The refined search's planes over segments of the right frame: better
-  // depth on slanted and smooth surfaces, two to three times the time.
+  // The refined search's planes over segments of the right frame, and its
+  // jumps moved to the picture's edges: better depth on slanted and smooth
+  // surfaces and at object edges, three to four times the time.
   bool planes = false;
 };
 
