@@ -135,8 +135,9 @@ AcrossEnds EndsAcross(const std::vector<PointPair>& pairs, const OffsetTuning& t
   ends.sorted.reserve(pairs.size());
   for (const PointPair& m : pairs) ends.sorted.push_back(m.OffsetX());
   std::sort(ends.sorted.begin(), ends.sorted.end());
-  ends.low = Share(ends.sorted, tuning.lowShare);
-  ends.high = Share(ends.sorted, tuning.highShare);
+  const double few = static_cast<double>(tuning.leastAtEnd) / static_cast<double>(ends.sorted.size());
+  ends.low = Share(ends.sorted, std::max(tuning.lowShare, few));
+  ends.high = Share(ends.sorted, std::min(tuning.highShare, 1.0 - few));
   return ends;
 }
 

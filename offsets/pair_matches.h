@@ -47,6 +47,9 @@ struct OffsetTuning {
   // The ends of the horizontal offsets, as shares of the sorted matches.
   double lowShare = 0.01;
   double highShare = 0.99;
+  // and never fewer matches than this beyond an end: a few false matches
+  // of a pair with few features would stretch the area.
+  int leastAtEnd = 8;
   // The ends are widened by marginPixels + marginShare * (their distance),
   // then rounded to the nearest whole offset: a pixel half a step beyond
   // an end is still matched within the one pixel a depth may be off.  The
