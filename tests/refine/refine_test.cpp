@@ -775,11 +775,13 @@ TEST(RefineRows, GivesTheSameBytesWhateverTheThreadCount) {
   struct Case {
     int width, height;
     Offset far, near;
+    bool planes = false;  // with the planes and the edges after the search
   };
   const Case cases[] = {
-      {97, 1031, {2, 0}, {13, 0}},  // along the row, four shares of rows
-      {83, 347, {1, -2}, {10, 2}},  // a two-dimensional area
-      {61, 29, {0, 0}, {11, 0}},    // fewer rows than one share
+      {97, 1031, {2, 0}, {13, 0}},       // along the row, four shares of rows
+      {83, 347, {1, -2}, {10, 2}},       // a two-dimensional area
+      {61, 29, {0, 0}, {11, 0}},         // fewer rows than one share
+      {97, 263, {2, 0}, {13, 0}, true},  // the stages that run on every core after it
   };
   for (const Case& c : cases) {
     std::vector<std::int32_t> firstDepths;
@@ -795,7 +797,9 @@ TEST(RefineRows, GivesTheSameBytesWhateverTheThreadCount) {
       const SearchPump pump = [&](int y, const std::function<void()>&) {
         if (y == plan.FirstRow() && threads > 1) std::this_thread::sleep_for(std::chrono::milliseconds(30));
       };
-      RefineRows(state, plan, threads, pump, &offsetX);
+      RefineParams params;
+      params.planes = params.edges = c.planes;
+      RefineRows(state, plan, threads, pump, &offsetX, params);
       std::vector<std::int32_t> depths;
       for (int x = 0; x < c.width; ++x)
         for (int y = 0; y < c.height; ++y) depths.push_back(state.Depth(x, y));
