@@ -135,7 +135,8 @@ AcrossEnds EndsAcross(const std::vector<PointPair>& pairs, const OffsetTuning& t
   ends.sorted.reserve(pairs.size());
   for (const PointPair& m : pairs) ends.sorted.push_back(m.OffsetX());
   std::sort(ends.sorted.begin(), ends.sorted.end());
-  const double few = static_cast<double>(tuning.leastAtEnd) / static_cast<double>(ends.sorted.size());
+  const double few = std::min(
+      tuning.mostAtEnd, static_cast<double>(tuning.leastAtEnd) / static_cast<double>(ends.sorted.size()));
   ends.low = Share(ends.sorted, std::max(tuning.lowShare, few));
   ends.high = Share(ends.sorted, std::min(tuning.highShare, 1.0 - few));
   return ends;
@@ -264,6 +265,9 @@ OffsetEstimate AreaOf(const ConsistentMatches& consistent, const cv::Mat& leftGr
   const double margin = tuning.marginPixels + tuning.marginShare * (ends.high - ends.low);
   int farX = static_cast<int>(std::lround(ends.low - margin));
   int nearX = static_cast<int>(std::lround(ends.high + margin));
+  // Every match at one offset (a flat scene): an area of that one offset
+  // would be refused as empty, so it takes the offsets either side too.
+  if (farX == nearX && rows.Rise() == 0) --farX, ++nearX;
   std::size_t inRun = 0;
   if (Distance(nearX - farX, rows.Rise()) > kLongestSearch) {
     inRun = ClipToLongestRun(ends.sorted, rows.Rise(), farX, nearX);

@@ -48,8 +48,11 @@ struct OffsetTuning {
   double lowShare = 0.01;
   double highShare = 0.99;
   // and never fewer matches than this beyond an end: a few false matches
-  // of a pair with few features would stretch the area.
+  // of a pair with few features would stretch the area.  Yet never more
+  // than this share of them, or the ends of a pair with barely enough
+  // matches would meet.
   int leastAtEnd = 8;
+  double mostAtEnd = 0.05;
   // The ends are widened by marginPixels + marginShare * (their distance),
   // then rounded to the nearest whole offset: a pixel half a step beyond
   // an end is still matched within the one pixel a depth may be off.  The

@@ -91,6 +91,8 @@ TEST(EstimateOffsets, ShiftedPairGivesItsOffset) {
     EXPECT_FALSE(e.clipped);
     EXPECT_TRUE(Contains(e, c.offset.x));
     EXPECT_LE(e.nearOffset.x - e.farOffset.x, 4);
+    // Not the one offset alone: Start refuses an empty area.
+    EXPECT_GE(e.nearOffset.x - e.farOffset.x, 1);
     // A constant vertical shift is one row.
     EXPECT_EQ(e.farOffset.y, c.offset.y);
     EXPECT_EQ(e.nearOffset.y, c.offset.y);
@@ -102,6 +104,23 @@ TEST(EstimateOffsets, ShiftedPairGivesItsOffset) {
     EXPECT_GE(e.farMatch.rightY, 1);
     EXPECT_LE(e.farMatch.rightY, 240);
     EXPECT_NE(e.notice.find(std::to_string(e.matches)), std::string::npos);
+  }
+}
+
+// Every match at one whole offset, as a pair of noise shifted by whole
+// pixels gives: the area is more than that one offset, which Start would
+// refuse as empty.
+TEST(EstimateOffsets, OneWholeOffsetEverywhereGivesASearchableArea) {
+  const test::Picture left = test::NoisePicture(64, 48, 5);
+  for (const Offset shift : {Offset{4, 1}, Offset{-3, 0}}) {
+    SCOPED_TRACE(testing::Message() << "offset " << shift.x << ", " << shift.y);
+    WorkingState state;
+    test::PutFrame(state, true, left);
+    test::PutFrame(state, false, test::Shifted(left, shift.x, shift.y, 6));
+    const OffsetEstimate e = EstimateOffsets(state);
+    ASSERT_TRUE(e.found) << e.notice;
+    EXPECT_TRUE(Contains(e, shift.x));
+    EXPECT_FALSE(e.farOffset.x == e.nearOffset.x && e.farOffset.y == e.nearOffset.y) << e.notice;
   }
 }
 
