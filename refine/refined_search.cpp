@@ -52,20 +52,23 @@ constexpr int kLeastShareRows = 128;
 constexpr int kRowsPerShare = 256;
 
 // Everything the threads share: the chosen entries and fitted offsets of
-// every row, and which rows are done.
+// every row, and which rows are done.  Every row's entries are written
+// before they are read (FreshArray: no page of them is cleared twice).
 struct SharedRows {
   SharedRows(const Geometry& g, int height, bool withConfidence, bool withChecked)
-      : entry(static_cast<std::size_t>(g.width) * height),
-        fitted(static_cast<std::size_t>(g.width) * height),
-        confidence(withConfidence ? static_cast<std::size_t>(g.width) * height : 0),
-        checked(withChecked ? static_cast<std::size_t>(g.width) * height : 0),
+      : pixels(static_cast<std::size_t>(g.width) * height),
+        entry(refine::FreshArray<std::int32_t>(pixels)),
+        fitted(refine::FreshArray<float>(pixels)),
+        confidence(withConfidence ? refine::FreshArray<std::uint16_t>(pixels) : nullptr),
+        checked(withChecked ? refine::FreshArray<std::uint8_t>(pixels) : nullptr),
         done(new std::atomic<bool>[static_cast<std::size_t>(height)]) {
     for (int y = 0; y < height; ++y) done[y].store(false, std::memory_order_relaxed);
   }
-  std::vector<std::int32_t> entry;        // [y][x]
-  std::vector<float> fitted;              // [y][x]
-  std::vector<std::uint16_t> confidence;  // [y][x], when asked for
-  std::vector<std::uint8_t> checked;      // [y][x], with planes: passed the check from the left view
+  std::size_t pixels;
+  refine::Fresh<std::int32_t> entry;        // [y][x]
+  refine::Fresh<float> fitted;              // [y][x]
+  refine::Fresh<std::uint16_t> confidence;  // [y][x], when asked for
+  refine::Fresh<std::uint8_t> checked;      // [y][x], with planes: passed the check from the left view
   std::unique_ptr<std::atomic<bool>[]> done;
   std::atomic<bool> stop{false};
   std::mutex mutex;
@@ -112,7 +115,7 @@ class Refiner {
         right_(state, false, threads_),
         rows_(geometry_, state.FrameHeight, withConfidence, params.planes),
         depths_(plan),
-        held_(static_cast<std::size_t>(kHeldRows) * geometry_.width),
+        held_(refine::FreshArray<std::int32_t>(static_cast<std::size_t>(kHeldRows) * geometry_.width)),
         medianEntry_(static_cast<std::size_t>(geometry_.width)),
         medianFitted_(static_cast<std::size_t>(geometry_.width)) {
     const std::size_t perShare = RowAggregation::Bytes(geometry_);
@@ -218,9 +221,9 @@ class Refiner {
     if (!share.aggregation) TakeAggregation(share);
     share.aggregation->Through(y, [&](int row, const std::uint16_t* sums) {
       const std::size_t at = static_cast<std::size_t>(row) * geometry_.width;
-      share.choice->Choose(sums, rows_.entry.data() + at, rows_.fitted.data() + at,
-                           rows_.confidence.empty() ? nullptr : rows_.confidence.data() + at,
-                           rows_.checked.empty() ? nullptr : rows_.checked.data() + at);
+      share.choice->Choose(sums, rows_.entry.get() + at, rows_.fitted.get() + at,
+                           rows_.confidence ? rows_.confidence.get() + at : nullptr,
+                           rows_.checked ? rows_.checked.get() + at : nullptr);
       // A strip is decided from its top down: the share is through it only at its top.
       share.next = std::max(share.next, row + 1);
       std::lock_guard lock(rows_.mutex);
@@ -305,14 +308,14 @@ class Refiner {
   // The row's choices as they are stored: through the median when it is on.
   void FitRow(int y, std::vector<float>* offsetX) {
     const std::size_t width = geometry_.width;
-    rowEntry_ = rows_.entry.data() + y * width;
-    rowFitted_ = rows_.fitted.data() + y * width;
+    rowEntry_ = rows_.entry.get() + y * width;
+    rowFitted_ = rows_.fitted.get() + y * width;
     if (params_.median) {
       const int below = std::max(0, y - 1), above = std::min(geometry_.height - 1, y + 1);
       // The median reads the rows on either side too: each must be decided,
       // by whichever thread, before it is read.
       for (int row = below; row <= above; ++row) Ensure(row);
-      refine::MedianRow(rows_.fitted.data() + below * width, rows_.entry.data() + below * width,
+      refine::MedianRow(rows_.fitted.get() + below * width, rows_.entry.get() + below * width,
                         above - below + 1, geometry_.width, medianFitted_.data(), medianEntry_.data());
       rowEntry_ = medianEntry_.data();
       rowFitted_ = medianFitted_.data();
@@ -326,8 +329,8 @@ class Refiner {
   // neighbours: its own evidence counts for a quarter.
   void StoreConfidence(int y) {
     const std::size_t width = geometry_.width;
-    const std::uint16_t* own = rows_.confidence.data() + y * width;
-    const float* fitted = rows_.fitted.data() + y * width;
+    const std::uint16_t* own = rows_.confidence.get() + y * width;
+    const float* fitted = rows_.fitted.get() + y * width;
     std::uint16_t* out = confidence_->data() + (geometry_.height - 1 - y) * width;
     for (std::size_t x = 0; x < width; ++x) {
       if (std::isinf(rowFitted_[x])) {
@@ -346,7 +349,7 @@ class Refiner {
     const std::int32_t* rowEntry = rowEntry_;
     if (heldCount_ == kHeldRows) Publish();
     if (heldCount_ == 0) heldFirst_ = y;
-    std::int32_t* depths = held_.data() + static_cast<std::size_t>(heldCount_++) * width;
+    std::int32_t* depths = held_.get() + static_cast<std::size_t>(heldCount_++) * width;
     for (int x = 0; x < geometry_.width; ++x) {
       const ChoiceDepth choice = depths_.Of(geometry_.OffsetOf(rowEntry[x]));
       depths[x] = choice.depth;
@@ -362,13 +365,14 @@ class Refiner {
     const float low = static_cast<float>(std::min(plan_.area.farOffset.x, plan_.area.nearOffset.x));
     const float high = static_cast<float>(std::max(plan_.area.farOffset.x, plan_.area.nearOffset.x));
     std::vector<std::uint8_t> replaced;
-    refine::FitSegmentPlanes(right_, rows_.fitted, rows_.checked, low, high, replaced);
+    refine::FitSegmentPlanes(right_, {rows_.fitted.get(), rows_.pixels}, {rows_.checked.get(), rows_.pixels},
+                             low, high, replaced);
     const int stride = geometry_.layerStride;
     for (std::size_t at = 0; at < replaced.size(); ++at) {
       if (!replaced[at]) continue;
       const int layer = rows_.entry[at] / stride;
       rows_.entry[at] = layer * stride + static_cast<int>(std::lround(rows_.fitted[at])) - geometry_.minX + 1;
-      if (!rows_.confidence.empty())
+      if (rows_.confidence)
         rows_.confidence[at] = static_cast<std::uint16_t>(std::max(1, rows_.confidence[at] / 4));
     }
   }
@@ -408,10 +412,10 @@ class Refiner {
     std::unique_ptr<RowChoice> choice;
   };
   std::mutex spareMutex_;
-  std::vector<Spare> spare_;        // left by finished shares
-  Share* ahead_ = nullptr;          // the share the calling thread works on while it waits
-  int stripRows_ = 0;               // 0: five paths
-  std::vector<std::int32_t> held_;  // [row - heldFirst_][x]
+  std::vector<Spare> spare_;          // left by finished shares
+  Share* ahead_ = nullptr;            // the share the calling thread works on while it waits
+  int stripRows_ = 0;                 // 0: five paths
+  refine::Fresh<std::int32_t> held_;  // [row - heldFirst_][x], rows below heldCount_ written
   int heldFirst_ = 0;
   int heldCount_ = 0;
   std::vector<std::int32_t> medianEntry_;

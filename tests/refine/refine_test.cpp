@@ -365,6 +365,28 @@ TEST(RefineFreshArrays, ALargeArrayServesTheNextOfItsSize) {
   EXPECT_EQ(again.get(), first);
 }
 
+// A search's middling arrays are cut from shared huge pages, none sharing
+// a cache line with another; one given back serves the next request of its
+// size, not a larger one.
+TEST(RefineFreshArrays, AMiddlingArrayIsCutAndServesTheNextOfItsSize) {
+  const std::size_t count = 40007;  // a size no other test gives back
+  std::uint16_t* first = nullptr;
+  {
+    Fresh<std::uint16_t> array = FreshArray<std::uint16_t>(count);
+    first = array.get();
+    array[0] = 1;
+    array[count - 1] = 2;
+  }
+  const Fresh<std::uint16_t> larger = FreshArray<std::uint16_t>(3 * count);
+  EXPECT_NE(larger.get(), first);
+  const Fresh<std::uint16_t> again = FreshArray<std::uint16_t>(count);
+  EXPECT_EQ(again.get(), first);
+  const Fresh<std::uint16_t> another = FreshArray<std::uint16_t>(count);
+  EXPECT_TRUE(another.get() >= again.get() + count || another.get() + count <= again.get());
+  for (const auto* array : {larger.get(), again.get(), another.get()})
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(array) % 64, 0u);
+}
+
 TEST(RefineFit, ParabolaShiftsTowardsTheLowerNeighbour) {
   struct Case {
     int before, best, after;
