@@ -144,6 +144,13 @@ FreshBlock FreshBytes(std::size_t bytes) {
   return NewHugeBlock(bytes);
 }
 
+void AdviseHugePages(void* array, std::size_t bytes) {
+  const auto address = reinterpret_cast<std::uintptr_t>(array);
+  const std::uintptr_t first = (address + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t end = (address + bytes) & ~(kHugePage - 1);
+  if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+}
+
 void FreshDeleter::operator()(void* array) const noexcept {
   if (block != nullptr) {
     std::free(block);

@@ -34,6 +34,12 @@ struct FreshBlock {
 // of rows no longer cost some hundred first touches of small pages.
 FreshBlock FreshBytes(std::size_t bytes);
 
+// The huge pages wholly inside an array someone else allocated, such as a
+// vector handed in to be filled, advised as FreshBytes advises its own:
+// where none of their small pages has been touched yet, the kernel gives
+// them as huge pages.
+void AdviseHugePages(void* array, std::size_t bytes);
+
 // `count` elements left unset: every one must be written before it is read.
 template <typename T>
 Fresh<T> FreshArray(std::size_t count) {
