@@ -27,7 +27,18 @@ FramePlanes::FramePlanes(const WorkingState& state, bool left, int threads)
       grey_(FreshArray<std::int16_t>(static_cast<std::size_t>(width_) * height_)) {
   ClearMargins();
   PaddedGrey padded(width_, height_);
-  tbb::task_arena arena(std::max(1, threads));
+  const std::int16_t* frame = left ? state.LeftFrame.get() : state.RightFrame.get();
+  const auto fill = [&](const auto& inParallel) {
+    inParallel(width_, 64, [&](int first, int end) { SplitColumns(frame, first, end, padded); });
+    inParallel(height_, 16, [&](int first, int end) { padded.RepeatEdges(first, end); });
+    inParallel(height_, 16, [&](int first, int end) { CensusRows(padded, first, end); });
+  };
+  // One thread needs no arena: a single run on one thread never starts oneTBB.
+  if (threads <= 1) {
+    fill([](int count, int, auto body) { body(0, count); });
+    return;
+  }
+  tbb::task_arena arena(threads);
   TbbHandOff handOff;
   // Each loop's bodies mark their start and end, so the next loop (and the
   // caller) is seen to follow every one of them.
@@ -41,13 +52,10 @@ FramePlanes::FramePlanes(const WorkingState& state, bool left, int threads)
                       });
     handOff.Joined();
   };
-  const std::int16_t* frame = left ? state.LeftFrame.get() : state.RightFrame.get();
   handOff.Out();
   arena.execute([&] {
     handOff.In();
-    inParallel(width_, 64, [&](int first, int end) { SplitColumns(frame, first, end, padded); });
-    inParallel(height_, 16, [&](int first, int end) { padded.RepeatEdges(first, end); });
-    inParallel(height_, 16, [&](int first, int end) { CensusRows(padded, first, end); });
+    fill(inParallel);
     handOff.Back();
   });
   handOff.Joined();

@@ -133,18 +133,22 @@ class Refiner {
     const std::size_t held = StripAggregation::Bytes(geometry_, stripRows_, params.settleRows);
     const int atOnce = static_cast<int>(std::max<std::size_t>(1, kAggregationBudget / held));
     threads_ = std::min(threads_, atOnce);
-    arena_.initialize(threads_);
+    if (threads_ > 1) arena_.initialize(threads_);
     CutShares(byMemory);
   }
 
   int Run(const SearchPump& pump, std::vector<float>* offsetX, std::vector<std::uint16_t>* confidence) {
-    const int first = plan_.FirstRow(), last = plan_.LastRow(state_);
     const std::size_t pixels = static_cast<std::size_t>(geometry_.width) * geometry_.height;
     if (offsetX) offsetX->assign(pixels, std::numeric_limits<float>::infinity());
     confidence_ = confidence;
     if (confidence_) confidence_->assign(pixels, 0);
     int stored = 0;
-    const std::function<void()> publish = [this] { Publish(); };
+    // One thread needs no arena: a single run on one thread never starts oneTBB.
+    if (threads_ == 1) {
+      stored = Drive(pump, offsetX);
+      Publish();
+      return stored;
+    }
     handOff_.Out();
     arena_.execute([&] {
       handOff_.In();
@@ -159,27 +163,7 @@ class Refiner {
         TbbHandOff::TaskBuilt();
         group_.run(std::move(task));
       }
-      for (int y = first; y <= last; ++y) {
-        if (pump) pump(y, publish);
-        if (state_.CancelRequested) break;
-        Ensure(y);
-        if (!params_.planes) StoreRow(y, offsetX);
-        ++stored;
-      }
-      const bool complete = stored == last - first + 1;
-      // The planes need every row decided; a cancelled search stores what
-      // it decided without them.
-      if (params_.planes) {
-        if (complete) FitPlanes();
-        StoreRows(first, first + stored - 1, offsetX);
-      }
-      // The rows beyond the searched ones get their depths too, once the
-      // search has gone all the way: their windows are clipped at the
-      // frame's edge, the costs and paths are those of every other row.
-      if (complete) {
-        StoreRows(0, first - 1, offsetX);
-        StoreRows(last + 1, geometry_.height - 1, offsetX);
-      }
+      stored = Drive(pump, offsetX);
       rows_.stop.store(true);
       group_.wait();
       handOff_.Joined();
@@ -191,6 +175,36 @@ class Refiner {
   }
 
  private:
+  // The calling thread's part: the rows in order, each stored once decided
+  // by whichever thread; returns how many were stored.
+  int Drive(const SearchPump& pump, std::vector<float>* offsetX) {
+    const int first = plan_.FirstRow(), last = plan_.LastRow(state_);
+    const std::function<void()> publish = [this] { Publish(); };
+    int stored = 0;
+    for (int y = first; y <= last; ++y) {
+      if (pump) pump(y, publish);
+      if (state_.CancelRequested) break;
+      Ensure(y);
+      if (!params_.planes) StoreRow(y, offsetX);
+      ++stored;
+    }
+    const bool complete = stored == last - first + 1;
+    // The planes need every row decided; a cancelled search stores what
+    // it decided without them.
+    if (params_.planes) {
+      if (complete) FitPlanes();
+      StoreRows(first, first + stored - 1, offsetX);
+    }
+    // The rows beyond the searched ones get their depths too, once the
+    // search has gone all the way: their windows are clipped at the
+    // frame's edge, the costs and paths are those of every other row.
+    if (complete) {
+      StoreRows(0, first - 1, offsetX);
+      StoreRows(last + 1, geometry_.height - 1, offsetX);
+    }
+    return stored;
+  }
+
   // The shares: as many as kShareCounts allows, one alone when memory lets
   // only one be at work at once.  The first share starts at
   // row 0, the others pay a warm-up: shares above the first are made a
