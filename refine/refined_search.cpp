@@ -26,7 +26,6 @@
 namespace zorn {
 namespace {
 
-using refine::FramePlanes;
 using refine::Geometry;
 using refine::RowAggregation;
 using refine::RowChoice;
@@ -111,8 +110,7 @@ class Refiner {
         params_(params),
         threads_(SearchThreads(threads)),
         geometry_(state, Widened(plan.area, params.reachBeyond), refine::KernelLanes()),
-        left_(state, true, threads_),
-        right_(state, false, threads_),
+        planes_(state, threads_),
         rows_(geometry_, state.FrameHeight, withConfidence, params.planes),
         depths_(plan),
         held_(refine::FreshArray<std::int32_t>(static_cast<std::size_t>(kHeldRows) * geometry_.width)),
@@ -265,8 +263,8 @@ class Refiner {
       share.aggregation->Restart(share.start, share.first, share.last);
       return;
     }
-    share.aggregation = std::make_unique<StripAggregation>(geometry_, left_, right_, params_, share.start,
-                                                           share.first, share.last, stripRows_);
+    share.aggregation = std::make_unique<StripAggregation>(geometry_, planes_.left, planes_.right, params_,
+                                                           share.start, share.first, share.last, stripRows_);
     share.choice = std::make_unique<RowChoice>(geometry_, plan_.area.farOffset, params_.checkLeft,
                                                params_.reachBeyond, params_.fill);
   }
@@ -379,8 +377,8 @@ class Refiner {
     const float low = static_cast<float>(std::min(plan_.area.farOffset.x, plan_.area.nearOffset.x));
     const float high = static_cast<float>(std::max(plan_.area.farOffset.x, plan_.area.nearOffset.x));
     std::vector<std::uint8_t> replaced;
-    refine::FitSegmentPlanes(right_, {rows_.fitted.get(), rows_.pixels}, {rows_.checked.get(), rows_.pixels},
-                             low, high, replaced);
+    refine::FitSegmentPlanes(planes_.right, {rows_.fitted.get(), rows_.pixels},
+                             {rows_.checked.get(), rows_.pixels}, low, high, replaced);
     const int stride = geometry_.layerStride;
     for (std::size_t at = 0; at < replaced.size(); ++at) {
       if (!replaced[at]) continue;
@@ -416,8 +414,7 @@ class Refiner {
   tbb::task_group group_;
   TbbHandOff handOff_;  // the shares' workers
   Geometry geometry_;
-  FramePlanes left_;
-  FramePlanes right_;
+  refine::FramePair planes_;
   SharedRows rows_;
   AreaDepths depths_;
   std::vector<std::unique_ptr<Share>> shares_;

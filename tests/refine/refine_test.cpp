@@ -598,6 +598,33 @@ TEST(RefineRows, WithoutFillingWhatTheLeftFrameCannotSeeHasNoOffset) {
   }
 }
 
+// Both frames' planes built side by side on several threads are those each
+// frame's planes are alone on one.
+TEST(RefinePlanes, BuiltSideBySideEqualThoseBuiltAlone) {
+  const int width = 150, height = 70;
+  WorkingState state;
+  test::PutFrame(state, true, test::NoisePicture(width, height, 5));
+  test::PutFrame(state, false, test::NoisePicture(width, height, 7));
+  const refine::FramePlanes alone[2] = {refine::FramePlanes(state, true, 1),
+                                        refine::FramePlanes(state, false, 1)};
+  for (int threads : {1, 2, 3}) {
+    const refine::FramePair pair(state, threads);
+    const refine::FramePlanes* both[2] = {&pair.left, &pair.right};
+    for (int side = 0; side < 2; ++side)
+      for (int y = 0; y < height; ++y) {
+        const auto same = [&](const auto* a, const auto* b) { return std::equal(a, a + width, b); };
+        for (int plane = 0; plane < 4; ++plane)
+          ASSERT_TRUE(same(both[side]->Census(plane, y), alone[side].Census(plane, y)))
+              << threads << " threads, side " << side << ", census " << plane << ", row " << y;
+        for (int plane = 0; plane < 3; ++plane)
+          ASSERT_TRUE(same(both[side]->Colour(plane, y), alone[side].Colour(plane, y)))
+              << threads << " threads, side " << side << ", colour " << plane << ", row " << y;
+        ASSERT_TRUE(same(both[side]->GreyRow(y), alone[side].GreyRow(y)))
+            << threads << " threads, side " << side << ", row " << y;
+      }
+  }
+}
+
 // A slanted surface whose checked offsets lie on one plane but for a few
 // strays, with some pixels only filled: the planes put both back on it and
 // leave the rest as they were, within the area.
