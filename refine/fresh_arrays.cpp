@@ -60,12 +60,13 @@ char* HugeAligned(std::size_t bytes) {
   void* mapped =
       ::mmap(nullptr, rounded + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapped == MAP_FAILED) return nullptr;
-  // Mapped with a huge page of slack, whose ends are given back.
+  // Mapped with a huge page of slack, whose ends are given back (the one
+  // after the array is never empty).
   const auto address = reinterpret_cast<std::uintptr_t>(mapped);
   const std::size_t head = ((address + kHugePage - 1) & ~(kHugePage - 1)) - address;
   char* array = static_cast<char*>(mapped) + head;
   if (head > 0) ::munmap(mapped, head);
-  if (kHugePage - head > 0) ::munmap(array + rounded, kHugePage - head);
+  ::munmap(array + rounded, kHugePage - head);
   // Where the kernel declines, the pages stay small and nothing else changes.
   ::madvise(array, rounded, MADV_HUGEPAGE);
   return array;
