@@ -20,7 +20,7 @@
 //   zorn_refine_quality [stereo folder] [--scenes a,b] [--p1 N] [--p2 N] [--weight N]
 //                       [--cap N] [--gamma N] [--paths 5|8]
 //                       [--reach N]
-//                       [--strip N] [--settle N] [--no-median] [--no-check] [--planes] [--no-peer]
+//                       [--strip N] [--settle N] [--no-median] [--no-check] [--planes] [--edges] [--no-peer]
 //                       [--no-largest]
 //   zorn_refine_quality --rss K  the K-th 2048 x 1536 case alone, for its peak memory
 
@@ -303,6 +303,8 @@ Options Parse(int argc, char* argv[]) {
       options.params.median = false;
     } else if (arg == "--planes") {
       options.params.planes = true;
+    } else if (arg == "--edges") {
+      options.params.edges = true;
     } else if (arg == "--no-check") {
       options.params.checkLeft = false;
     } else if (arg == "--rss") {

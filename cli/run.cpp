@@ -48,6 +48,7 @@ std::string FoundNotice(const OffsetEstimate& estimate, int length) {
     text += "; совпадения разбросаны шире, область урезана до наибольшей допустимой длины " +
             std::to_string(length);
   if (estimate.aligned) text += "; левый кадр выровнен по правому";
+  if (const std::string rows = RowsWidenedText(estimate); !rows.empty()) text += "; " + rows;
   return text;
 }
 

@@ -11,6 +11,7 @@
 #include "files/picture_file.h"
 #include "pair_matches.h"
 #include "search/depth_search.h"
+#include "vertical_spread.h"
 
 namespace zorn {
 namespace {
@@ -22,6 +23,11 @@ constexpr int kMinSide = 16;
 constexpr double kAlignAbove = 1.0;
 // Close enough after alignment: a quarter pixel across the frame.
 constexpr double kAlignedWithin = 0.25;
+
+// The working copies' scale: the longer side at most workingSide pixels.
+double WorkingFactor(int width, int height, const OffsetTuning& tuning) {
+  return std::min(1.0, static_cast<double>(tuning.workingSide) / std::max(width, height));
+}
 
 std::string Number(double value, int decimals) {
   char text[32];
@@ -129,15 +135,19 @@ AcrossEnds EndsAcross(const std::vector<PointPair>& pairs, const OffsetTuning& t
   ends.sorted.reserve(pairs.size());
   for (const PointPair& m : pairs) ends.sorted.push_back(m.OffsetX());
   std::sort(ends.sorted.begin(), ends.sorted.end());
-  ends.low = Share(ends.sorted, tuning.lowShare);
-  ends.high = Share(ends.sorted, tuning.highShare);
+  const double few = static_cast<double>(tuning.leastAtEnd) / static_cast<double>(ends.sorted.size());
+  ends.low = Share(ends.sorted, std::max(tuning.lowShare, few));
+  ends.high = Share(ends.sorted, std::min(tuning.highShare, 1.0 - few));
   return ends;
 }
 
 // The rows of the area, and which end goes with the far matches.
 struct AreaRows {
-  int bottom = 0, top = 0, far = 0, near = 0;
+  int bottom = 0, top = 0;
+  bool farOnTop = false;
   int Rise() const { return top - bottom; }
+  int Far() const { return farOnTop ? top : bottom; }
+  int Near() const { return farOnTop ? bottom : top; }
 };
 
 // The rows come from the model rather than from each match: the model
@@ -159,9 +169,25 @@ AreaRows RowsOf(const ConsistentMatches& consistent) {
   rows.bottom = static_cast<int>(std::lround(lowY));
   rows.top = static_cast<int>(std::lround(highY));
   // The far corner takes the rows that go with the far matches.
-  rows.far = covariance < 0 ? rows.top : rows.bottom;
-  rows.near = covariance < 0 ? rows.bottom : rows.top;
+  rows.farOnTop = covariance < 0;
   return rows;
+}
+
+// Real rigs leave a vertical offset of a fraction of a pixel that changes
+// across the frame, which the model's rows round away and a search of one
+// row then misses.  Where the matches' own vertical offsets spread over
+// more than half a pixel, the rows are widened by one at most on each side
+// to cover them.  Returns the spread where it widened them, else 0.
+double WidenRowsBySpread(AreaRows& rows, const std::vector<double>& fine, const OffsetTuning& tuning) {
+  if (fine.size() < static_cast<std::size_t>(tuning.minMatches)) return 0;
+  const double low = Share(fine, tuning.rowSpreadShare), high = Share(fine, 1.0 - tuning.rowSpreadShare);
+  if (high - low <= tuning.rowSpreadAbove) return 0;
+  const int bottom = std::min(rows.bottom, std::max(rows.bottom - 1, static_cast<int>(std::floor(low))));
+  const int top = std::max(rows.top, std::min(rows.top + 1, static_cast<int>(std::ceil(high))));
+  if (bottom == rows.bottom && top == rows.top) return 0;
+  rows.bottom = bottom;
+  rows.top = top;
+  return high - low;
 }
 
 // The ends widened to what block matching finds between the frames, where
@@ -225,8 +251,12 @@ OffsetEstimate AreaOf(const ConsistentMatches& consistent, const cv::Mat& leftGr
   OffsetEstimate estimate;
   estimate.matches = static_cast<int>(consistent.pairs.size());
   AcrossEnds ends = EndsAcross(consistent.pairs, tuning);
-  const AreaRows rows = RowsOf(consistent);
+  AreaRows rows = RowsOf(consistent);
   WidenByBlocks(ends, leftGrey, rightGrey, width, height, rows, tuning);
+  std::vector<double> fine =
+      FineVerticalOffsets(leftGrey, rightGrey, WorkingFactor(width, height, tuning), consistent.pairs);
+  std::sort(fine.begin(), fine.end());
+  estimate.rowSpread = WidenRowsBySpread(rows, fine, tuning);
   if (rows.Rise() > kLongestSearch) {
     estimate.notice = TooSteep(rows.Rise(), estimate.matches);
     return estimate;
@@ -240,12 +270,14 @@ OffsetEstimate AreaOf(const ConsistentMatches& consistent, const cv::Mat& leftGr
     estimate.clipped = true;
   }
   estimate.found = true;
-  estimate.farOffset = {farX, rows.far};
-  estimate.nearOffset = {nearX, rows.near};
+  estimate.farOffset = {farX, rows.Far()};
+  estimate.nearOffset = {nearX, rows.Near()};
   estimate.farMatch = Aim(Nearest(consistent, std::max(ends.low, static_cast<double>(farX))), width, height);
   estimate.nearMatch =
       Aim(Nearest(consistent, std::min(ends.high, static_cast<double>(nearX))), width, height);
   estimate.notice = estimate.clipped ? ClippedNotice(ends, estimate, inRun) : FoundNotice(estimate);
+  if (const std::string rows = RowsWidenedText(estimate); !rows.empty())
+    estimate.notice += " В" + rows.substr(std::string("в").size()) + ".";
   return estimate;
 }
 
@@ -369,10 +401,6 @@ std::string Unkeystone(const cv::Mat& left, const cv::Mat& right, int width, int
   if (undone.yaw == 0 && undone.pitch == 0) return {};
   return "; поворот камеры между снимками исправлен (" + Number(undone.yaw, 2) + "° по горизонтали, " +
          Number(undone.pitch, 2) + "° по вертикали)";
-}
-
-double WorkingFactor(int width, int height, const OffsetTuning& tuning) {
-  return std::min(1.0, static_cast<double>(tuning.workingSide) / std::max(width, height));
 }
 
 }  // namespace

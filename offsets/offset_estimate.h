@@ -3,6 +3,8 @@
 // the library's callers and for a program that reaches the library through
 // its module (offsets/offset_support.h).
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "search/search_area.h"
@@ -29,6 +31,22 @@ struct OffsetEstimate {
   bool clipped = false;
   // AlignAndEstimate warped the left frame.
   bool aligned = false;
+  // How far (pixels) the matches' own vertical offsets spread where that
+  // widened the area's rows; 0 where it did not.
+  double rowSpread = 0;
 };
+
+// What the widened rows are owed to, in Russian, or nothing.
+inline std::string RowsWidenedText(const OffsetEstimate& estimate) {
+  if (estimate.rowSpread <= 0) return {};
+  char spread[32];
+  std::snprintf(spread, sizeof spread, "%.2f", estimate.rowSpread);
+  std::string text = spread;
+  std::replace(text.begin(), text.end(), '.', ',');
+  return "вертикальные смещения совпадений расходятся на " + text +
+         " точки, больше половины точки: область охватывает строки от " +
+         std::to_string(std::min(estimate.farOffset.y, estimate.nearOffset.y)) + " до " +
+         std::to_string(std::max(estimate.farOffset.y, estimate.nearOffset.y));
+}
 
 }  // namespace zorn

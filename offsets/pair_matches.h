@@ -40,9 +40,16 @@ struct OffsetTuning {
   // A match must have a neighbour whose horizontal offset is this close.
   bool neighbourCheck = true;
   double neighbourTolerance = 2.0;
+  // The rows are widened where the matches' vertical offsets between these
+  // shares of them spread over more than this many pixels.
+  double rowSpreadShare = 0.1;
+  double rowSpreadAbove = 0.5;
   // The ends of the horizontal offsets, as shares of the sorted matches.
   double lowShare = 0.01;
   double highShare = 0.99;
+  // and never fewer matches than this beyond an end: a few false matches
+  // of a pair with few features would stretch the area.
+  int leastAtEnd = 8;
   // The ends are widened by marginPixels + marginShare * (their distance),
   // then rounded to the nearest whole offset: a pixel half a step beyond
   // an end is still matched within the one pixel a depth may be off.  The

@@ -700,12 +700,13 @@ fill: with refine=True, 'background' fills the pixels that fail the check
     which has no such value, stays filled), as zorn-cli's --fill none.
 confidence: with refine=True, return also how sure each pixel's depth is,
     uint16 (height, width) as zorn-cli's --confidence writes it: 0 without
-    depth, 1 filled from the background, up to 65535 where the best offset
-    costs far less than every other.
+    depth, 1 filled from the background (not measured), 2 and up measured,
+    up to 65535 where the best offset costs far less than every other.
 planes: with refine=True, fit planes to segments of the right frame and
-    take the offsets that stray from a well-supported plane from it, as
-    zorn-cli's --planes: better on slanted and smooth surfaces, two to three
-    times the time.
+    take the offsets that stray from a well-supported plane from it, and
+    move the jumps of the offsets to the picture's edges, as zorn-cli's
+    --planes: better on slanted and smooth surfaces and at object edges,
+    three to four times the time.
 progress: called as progress(rows_done, rows) before each searched row,
     with the interpreter's lock held; an exception it raises ends the
     search and comes out of search().

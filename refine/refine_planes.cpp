@@ -18,9 +18,6 @@ static_assert(kPlaneMargin <= 32, "the planes keep 32 elements beyond either end
 namespace {
 // Rows of the planes filled at a time from a block of the frame's columns.
 constexpr int kBandRows = 32;
-}  // namespace
-
-namespace {
 
 // Loops run on the calling thread alone: one thread never starts oneTBB.
 void InTurn(int count, int, const std::function<void(int, int)>& body) { body(0, count); }

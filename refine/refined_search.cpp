@@ -12,6 +12,7 @@
 #include <mutex>
 #include <utility>
 
+#include "refine/edge_snap.h"
 #include "refine/refine_geometry.h"
 #include "refine/refine_planes.h"
 #include "refine/row_aggregation.h"
@@ -131,7 +132,7 @@ class Refiner {
     const std::size_t held = StripAggregation::Bytes(geometry_, stripRows_, params.settleRows);
     const int atOnce = static_cast<int>(std::max<std::size_t>(1, kAggregationBudget / held));
     threads_ = std::min(threads_, atOnce);
-    if (threads_ > 1) arena_.initialize(threads_);
+    if (!OnCallingThread()) arena_.initialize(threads_);
     CutShares(byMemory);
   }
 
@@ -141,8 +142,7 @@ class Refiner {
     confidence_ = confidence;
     if (confidence_) confidence_->assign(pixels, 0);
     int stored = 0;
-    // One thread needs no arena: a single run on one thread never starts oneTBB.
-    if (threads_ == 1) {
+    if (OnCallingThread()) {
       stored = Drive(pump, offsetX);
       Publish();
       return stored;
@@ -183,14 +183,14 @@ class Refiner {
       if (pump) pump(y, publish);
       if (state_.CancelRequested) break;
       Ensure(y);
-      if (!params_.planes) StoreRow(y, offsetX);
+      if (!AfterEveryRow()) StoreRow(y, offsetX);
       ++stored;
     }
     const bool complete = stored == last - first + 1;
-    // The planes need every row decided; a cancelled search stores what
-    // it decided without them.
-    if (params_.planes) {
-      if (complete) FitPlanes();
+    // The planes and the edges need every row decided; a cancelled search
+    // stores what it decided without them.
+    if (AfterEveryRow()) {
+      if (complete) RefineDecided();
       StoreRows(first, first + stored - 1, offsetX);
     }
     // The rows beyond the searched ones get their depths too, once the
@@ -348,7 +348,7 @@ class Refiner {
       if (std::isinf(rowFitted_[x])) {
         out[x] = 0;
       } else if (own[x] == 0 || std::fabs(rowFitted_[x] - fitted[x]) > 1.0f) {
-        out[x] = static_cast<std::uint16_t>(std::max(1, own[x] / 4));
+        out[x] = refine::Quartered(own[x]);
       } else {
         out[x] = own[x];
       }
@@ -369,23 +369,41 @@ class Refiner {
     }
   }
 
-  // Every row decided, then each segment's plane given to its stray
-  // offsets, with the entries that go with them and a quarter of their
-  // confidence.
-  void FitPlanes() {
+  bool AfterEveryRow() const { return params_.planes || params_.edges; }
+
+  // One thread needs no arena: a single run on one thread never starts
+  // oneTBB.  The planes and the edges take the arena's threads for their
+  // own loops, so that they keep to the thread count.
+  bool OnCallingThread() const { return threads_ == 1 && !AfterEveryRow(); }
+
+  // Every row decided, then the stages that need them all: each segment's
+  // plane given to its stray offsets, then the offsets near jumps moved to
+  // the picture's edges.
+  void RefineDecided() {
     for (int y = 0; y < geometry_.height; ++y) Ensure(y);
-    const float low = static_cast<float>(std::min(plan_.area.farOffset.x, plan_.area.nearOffset.x));
-    const float high = static_cast<float>(std::max(plan_.area.farOffset.x, plan_.area.nearOffset.x));
-    std::vector<std::uint8_t> replaced;
-    refine::FitSegmentPlanes(planes_.right, {rows_.fitted.get(), rows_.pixels},
-                             {rows_.checked.get(), rows_.pixels}, low, high, replaced);
+    std::vector<std::uint8_t> changed;
+    if (params_.planes) {
+      const float low = static_cast<float>(std::min(plan_.area.farOffset.x, plan_.area.nearOffset.x));
+      const float high = static_cast<float>(std::max(plan_.area.farOffset.x, plan_.area.nearOffset.x));
+      refine::FitSegmentPlanes(planes_.right, {rows_.fitted.get(), rows_.pixels},
+                               {rows_.checked.get(), rows_.pixels}, low, high, changed);
+      FollowChangedOffsets(changed);
+    }
+    if (params_.edges) {
+      refine::SnapToEdges(planes_.right, {rows_.fitted.get(), rows_.pixels}, changed);
+      FollowChangedOffsets(changed);
+    }
+  }
+
+  // The entries that go with the changed offsets, and a quarter of their
+  // confidence.
+  void FollowChangedOffsets(const std::vector<std::uint8_t>& changed) {
     const int stride = geometry_.layerStride;
-    for (std::size_t at = 0; at < replaced.size(); ++at) {
-      if (!replaced[at]) continue;
+    for (std::size_t at = 0; at < changed.size(); ++at) {
+      if (!changed[at]) continue;
       const int layer = rows_.entry[at] / stride;
       rows_.entry[at] = layer * stride + static_cast<int>(std::lround(rows_.fitted[at])) - geometry_.minX + 1;
-      if (rows_.confidence)
-        rows_.confidence[at] = static_cast<std::uint16_t>(std::max(1, rows_.confidence[at] / 4));
+      if (rows_.confidence) rows_.confidence[at] = refine::Quartered(rows_.confidence[at]);
     }
   }
 

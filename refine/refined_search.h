@@ -47,9 +47,14 @@ struct RefineParams {
   // Segments of the right frame whose checked offsets lie on a plane give
   // that plane to their stray and filled offsets (refine/segment_planes.h):
   // better on > 0.5 and > 1 px on every scene of bench/refine_quality.cpp,
-  // but on one thread after the search, which it makes two to three times
-  // as long: asked for apart.
+  // but after the search, which it makes up to twice as long: asked for
+  // apart.
   bool planes = false;
+  // Near every jump of the offsets along a row, the offsets taken again as
+  // their neighbourhood's median weighted by colour (refine/edge_snap.h):
+  // the jumps move to the picture's edges.  It too needs every row
+  // decided first, so it goes with the planes.
+  bool edges = false;
 };
 
 // Searches rows FirstRow() .. LastRow() of the plan as SearchRows does: pump

@@ -22,7 +22,9 @@ std::uint16_t Confidence(const std::uint16_t* cost, int entries, int layerStride
       rival = std::min<int>(rival, cost[e]);
   if (rival == kUnreachable) return 65535;
   const double margin = static_cast<double>(rival - cost[best]) / std::max(rival, 1);
-  return static_cast<std::uint16_t>(1 + std::lround(std::clamp(margin, 0.0, 1.0) * 65534));
+  return static_cast<std::uint16_t>(
+      kLeastMeasuredConfidence +
+      std::lround(std::clamp(margin, 0.0, 1.0) * (65535 - kLeastMeasuredConfidence)));
 }
 
 RowChoice::RowChoice(const Geometry& geometry, Offset farOffset, bool checkLeft, int reach, bool fill)

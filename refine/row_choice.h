@@ -4,10 +4,12 @@
 // that fail filled from their background side, and the horizontal offset
 // fitted to a fraction of a pixel.
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include "refine/refine_geometry.h"
+#include "view/depth_view.h"
 
 namespace zorn::refine {
 
@@ -37,13 +39,19 @@ class RowChoice {
   std::vector<std::uint8_t> valid_;
 };
 
-// How sure the choice at one pixel is, 1 .. 65535, from its aggregated
+// How sure the choice at one pixel is, 2 .. 65535, from its aggregated
 // costs: how far the best cost lies below the best of the candidates that are
 // not its immediate horizontal neighbours, as a share of that one.  A pixel
-// whose offset was filled from its neighbours gets kFilledConfidence; 0 is
-// kept for a pixel without depth.
+// whose offset was filled from its neighbours gets kFilledConfidence and 0 is
+// kept for a pixel without depth, so a reader tells measured depth apart.
 std::uint16_t Confidence(const std::uint16_t* cost, int entries, int layerStride, int best);
-inline constexpr std::uint16_t kFilledConfidence = 1;
+
+// A quarter of a measured pixel's confidence, for a pixel whose offset its
+// neighbours overruled; still measured, so never below the least measured.
+inline std::uint16_t Quartered(std::uint16_t confidence) {
+  if (confidence <= kFilledConfidence) return kFilledConfidence;
+  return static_cast<std::uint16_t>(std::max<int>(kLeastMeasuredConfidence, confidence / 4));
+}
 
 // A parabola through the costs of the best entry and its two horizontal
 // neighbours: how far its lowest point lies from the best entry, within half

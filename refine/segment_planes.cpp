@@ -4,7 +4,13 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <random>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include "search/tbb_handoff.h"
 
 namespace zorn::refine {
 namespace {
@@ -29,29 +35,45 @@ std::vector<Centre> GridCentres(const FramePlanes& right, int cell) {
   return centres;
 }
 
-// Each pixel to the nearest centre within two cells, by colour and distance.
+// Each pixel to the nearest centre within two cells, by colour and distance,
+// the lower centre where two are as near.  Bands of rows on their own
+// threads, each visiting the centres in the same order: the labels do not
+// depend on the number of threads.
 void Assign(const FramePlanes& right, const std::vector<Centre>& centres, const PlaneParams& params,
             std::vector<std::int32_t>& label, std::vector<double>& best) {
   const int w = right.Width(), h = right.Height(), cell = params.cell;
   std::fill(best.begin(), best.end(), std::numeric_limits<double>::max());
   const double spatial = static_cast<double>(params.compactness) * params.compactness / (double(cell) * cell);
-  for (std::size_t k = 0; k < centres.size(); ++k) {
-    const Centre& c = centres[k];
-    const int x0 = std::max(0, int(c.x) - cell), x1 = std::min(w - 1, int(c.x) + cell);
-    const int y0 = std::max(0, int(c.y) - cell), y1 = std::min(h - 1, int(c.y) + cell);
-    for (int y = y0; y <= y1; ++y)
-      for (int x = x0; x <= x1; ++x) {
-        const auto p = ColourAt(right, x, y);
-        double d = 0;
-        for (int i = 0; i < 3; ++i) d += (p[i] - c.colour[i]) * (p[i] - c.colour[i]);
-        d += spatial * ((x - c.x) * (x - c.x) + (y - c.y) * (y - c.y));
-        const std::size_t at = static_cast<std::size_t>(y) * w + x;
-        if (d < best[at]) {
-          best[at] = d;
-          label[at] = static_cast<std::int32_t>(k);
+  const auto band = [&](int top, int bottom) {
+    for (std::size_t k = 0; k < centres.size(); ++k) {
+      const Centre& c = centres[k];
+      const int x0 = std::max(0, int(c.x) - cell), x1 = std::min(w - 1, int(c.x) + cell);
+      const int y0 = std::max(top, int(c.y) - cell), y1 = std::min(bottom - 1, int(c.y) + cell);
+      for (int y = y0; y <= y1; ++y) {
+        const std::int16_t* plane[3] = {right.Colour(0, y), right.Colour(1, y), right.Colour(2, y)};
+        double* bestRow = best.data() + static_cast<std::size_t>(y) * w;
+        std::int32_t* labelRow = label.data() + static_cast<std::size_t>(y) * w;
+        const double across = (y - c.y) * (y - c.y);
+        for (int x = x0; x <= x1; ++x) {
+          double d = 0;
+          for (int i = 0; i < 3; ++i) d += (plane[i][x] - c.colour[i]) * (plane[i][x] - c.colour[i]);
+          d += spatial * ((x - c.x) * (x - c.x) + across);
+          if (d < bestRow[x]) {
+            bestRow[x] = d;
+            labelRow[x] = static_cast<std::int32_t>(k);
+          }
         }
       }
-  }
+    }
+  };
+  TbbHandOff handOff;
+  handOff.Out();
+  tbb::parallel_for(tbb::blocked_range<int>(0, h, 16), [&](const tbb::blocked_range<int>& r) {
+    handOff.In();
+    band(r.begin(), r.end());
+    handOff.Back();
+  });
+  handOff.Joined();
 }
 
 void MoveCentres(const FramePlanes& right, const std::vector<std::int32_t>& label,
@@ -59,14 +81,16 @@ void MoveCentres(const FramePlanes& right, const std::vector<std::int32_t>& labe
   std::vector<Centre> sum(centres.size());
   std::vector<int> count(centres.size(), 0);
   const int w = right.Width();
-  for (int y = 0; y < right.Height(); ++y)
+  for (int y = 0; y < right.Height(); ++y) {
+    const std::int16_t* plane[3] = {right.Colour(0, y), right.Colour(1, y), right.Colour(2, y)};
+    const std::int32_t* labelRow = label.data() + static_cast<std::size_t>(y) * w;
     for (int x = 0; x < w; ++x) {
-      const std::int32_t k = label[static_cast<std::size_t>(y) * w + x];
-      const auto p = ColourAt(right, x, y);
-      sum[k].x += x, sum[k].y += y;
-      for (int i = 0; i < 3; ++i) sum[k].colour[i] += p[i];
-      ++count[k];
+      Centre& total = sum[labelRow[x]];
+      total.x += x, total.y += y;
+      for (int i = 0; i < 3; ++i) total.colour[i] += plane[i][x];
+      ++count[labelRow[x]];
     }
+  }
   for (std::size_t k = 0; k < centres.size(); ++k) {
     if (count[k] == 0) continue;
     centres[k].x = sum[k].x / count[k], centres[k].y = sum[k].y / count[k];
@@ -163,32 +187,58 @@ std::vector<std::int32_t> Segments(const FramePlanes& right, const PlaneParams& 
   return label;
 }
 
+// The pixels of every segment in the order of the frame, all in one array:
+// segment k's are first[k] .. first[k + 1].
+struct SegmentPixels {
+  std::vector<std::size_t> first;
+  std::vector<std::size_t> pixels;
+  SegmentPixels(const std::vector<std::int32_t>& label, std::int32_t count)
+      : first(static_cast<std::size_t>(count) + 1, 0), pixels(label.size()) {
+    for (const std::int32_t k : label) ++first[static_cast<std::size_t>(k) + 1];
+    std::partial_sum(first.begin(), first.end(), first.begin());
+    std::vector<std::size_t> next(first.begin(), first.end() - 1);
+    for (std::size_t at = 0; at < label.size(); ++at) pixels[next[label[at]]++] = at;
+  }
+};
+
 void FitSegmentPlanes(const FramePlanes& right, std::span<float> fitted,
                       std::span<const std::uint8_t> checked, float low, float high,
                       std::vector<std::uint8_t>& replaced, const PlaneParams& params) {
   const int w = right.Width();
   const std::vector<std::int32_t> label = Segments(right, params);
   const std::int32_t count = label.empty() ? 0 : *std::max_element(label.begin(), label.end()) + 1;
-  std::vector<std::vector<Point>> points(static_cast<std::size_t>(count));
-  std::vector<std::vector<std::size_t>> members(static_cast<std::size_t>(count));
-  for (std::size_t at = 0; at < label.size(); ++at) {
-    const double x = static_cast<double>(at % w), y = static_cast<double>(at / w);
-    members[label[at]].push_back(at);
-    if (checked[at] && std::isfinite(fitted[at])) points[label[at]].push_back({x, y, fitted[at]});
-  }
+  const SegmentPixels segments(label, count);
   replaced.assign(label.size(), 0);
-  for (std::int32_t k = 0; k < count; ++k) {
-    if (static_cast<int>(points[k].size()) < params.leastChecked) continue;
+  // Each segment alone, its own seed: the same offsets on any number of
+  // threads, and no two segments touch the same pixel.
+  const auto fit = [&](std::int32_t k) {
+    const std::size_t* begin = segments.pixels.data() + segments.first[k];
+    const std::size_t* end = segments.pixels.data() + segments.first[k + 1];
+    std::vector<Point> points;
+    for (const std::size_t* p = begin; p != end; ++p)
+      if (checked[*p] && std::isfinite(fitted[*p]))
+        points.push_back({static_cast<double>(*p % w), static_cast<double>(*p / w), fitted[*p]});
+    if (static_cast<int>(points.size()) < params.leastChecked) return;
     Plane plane;
-    if (!RobustPlane(points[k], static_cast<std::uint32_t>(k) * 2654435761u + 1, params, plane)) continue;
-    for (const std::size_t at : members[k]) {
+    if (!RobustPlane(points, static_cast<std::uint32_t>(k) * 2654435761u + 1, params, plane)) return;
+    for (const std::size_t* p = begin; p != end; ++p) {
+      const std::size_t at = *p;
       const double onPlane = plane.At(static_cast<double>(at % w), static_cast<double>(at / w));
       if (!std::isfinite(fitted[at])) continue;
       if (checked[at] && std::fabs(fitted[at] - onPlane) <= params.inlier) continue;
       fitted[at] = std::clamp(static_cast<float>(onPlane), low, high);
       replaced[at] = 1;
     }
-  }
+  };
+  TbbHandOff handOff;
+  handOff.Out();
+  tbb::parallel_for(tbb::blocked_range<std::int32_t>(0, count, 16),
+                    [&](const tbb::blocked_range<std::int32_t>& r) {
+                      handOff.In();
+                      for (std::int32_t k = r.begin(); k != r.end(); ++k) fit(k);
+                      handOff.Back();
+                    });
+  handOff.Joined();
 }
 
 }  // namespace zorn::refine

@@ -90,8 +90,8 @@ inline constexpr OutputSpec kOutputs[] = {
     {OutputKind::Confidence, "confidence", "FILE", OutputPicture::SearchConfidence, true, "write_confidence",
      "",
      "с --refine: записать уверенность в глубине каждой точки 16-битным серым PNG размера кадра: 0 — "
-     "глубины нет, 1 — заполнена по дальнему соседу, дальше чем больше, тем увереннее (до 65535: "
-     "лучшее смещение намного дешевле всех прочих)"},
+     "глубины нет, 1 — заполнена по дальнему соседу, не измерена, от 2 — измерена, и чем больше, тем "
+     "увереннее (до 65535: лучшее смещение намного дешевле всех прочих)"},
 };
 inline constexpr int kOutputCount = static_cast<int>(std::size(kOutputs));
 

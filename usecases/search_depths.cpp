@@ -41,6 +41,7 @@ int SearchDepths(WorkingState& state, const SearchPlan& plan, const DepthOptions
     RefineParams params;
     params.fill = options.fill;
     params.planes = options.planes;
+    params.edges = options.planes;
     rows = RefineRows(state, plan, options.threads, pump, offsetX, params, confidence);
   } else {
     rows = SearchRows(state, plan, options.engine, options.threads, pump, offsetX);
@@ -56,11 +57,12 @@ std::optional<int> BorderRadius(const SearchPlan& plan, const DepthOptions& opti
 }
 
 DepthRange DepthsFound(const WorkingState& state, int length, std::optional<int> borderRadius,
-                       const std::vector<float>* offsetX) {
+                       const std::vector<float>* offsetX, const std::vector<std::uint16_t>* confidence) {
   DepthRange range = borderRadius ? SearchedDepths(state, length, *borderRadius)
                                   : DepthRange{length, 0, state.FrameHeight - 1};
-  if (offsetX && offsetX->size() == static_cast<std::size_t>(state.FrameWidth) * state.FrameHeight)
-    range.offsetX = offsetX->data();
+  const std::size_t pixels = static_cast<std::size_t>(state.FrameWidth) * state.FrameHeight;
+  if (offsetX && offsetX->size() == pixels) range.offsetX = offsetX->data();
+  if (confidence && confidence->size() == pixels) range.confidence = confidence->data();
   return range;
 }
 

@@ -21,8 +21,9 @@ struct DepthOptions {
   // those the left frame cannot see at all: filled from the background, or
   // left without depth (+inf in the offsets, which the depth range reads).
   bool fill = true;
-  // The refined search's planes over segments of the right frame: better
-  // depth on slanted and smooth surfaces, two to three times the time.
+  // The refined search's planes over segments of the right frame, and its
+  // jumps moved to the picture's edges: better depth on slanted and smooth
+  // surfaces and at object edges, three to four times the time.
   bool planes = false;
 };
 
@@ -46,8 +47,11 @@ int SearchDepths(WorkingState& state, const SearchPlan& plan, const DepthOptions
 std::optional<int> BorderRadius(const SearchPlan& plan, const DepthOptions& options);
 
 // The depths spread over `length`, known in every row but the border's and,
-// when the search's offsets are given, wherever they are +inf.
+// when the search's offsets are given, wherever they are +inf; when its
+// confidence is given, only where it measured the depth.  Arrays of another
+// size than the frame's (a frame loaded since) are not used.
 DepthRange DepthsFound(const WorkingState& state, int length, std::optional<int> borderRadius,
-                       const std::vector<float>* offsetX = nullptr);
+                       const std::vector<float>* offsetX = nullptr,
+                       const std::vector<std::uint16_t>* confidence = nullptr);
 
 }  // namespace zorn

@@ -120,15 +120,39 @@ QImage TForm1::DepthImage() const {
 // The defined grey picture unless «Цветная карта» asks for the colour map;
 // the grey pixels stay as they are either way.
 void TForm1::ShowDepthPicture() {
-  if (!CheckBox3->isChecked()) return Image5->DrawAtOrigin(DepthImage());
-  zorn::RgbPicture colour;
-  try {
-    colour = DepthViewPicture(zorn::Colormap::Turbo);
-  } catch (const zorn::ConvertError&) {
-    colour = DepthViewPicture(zorn::Colormap::Turbo, 0);
+  const std::vector<std::uint16_t>* confidence = ShownConfidence();
+  if (!CheckBox3->isChecked() && !confidence) return Image5->DrawAtOrigin(DepthImage());
+  zorn::RgbPicture picture;
+  if (CheckBox3->isChecked()) {
+    try {
+      picture = DepthViewPicture(zorn::Colormap::Turbo);
+    } catch (const zorn::ConvertError&) {
+      picture = DepthViewPicture(zorn::Colormap::Turbo, 0);
+    }
+  } else {
+    picture = GreyShown();
   }
-  const QImage image(colour.rgb.data(), colour.width, colour.height, colour.width * 3, QImage::Format_RGB888);
+  if (confidence)
+    zorn::FadeByConfidence(
+        picture, *confidence,
+        zorn::UnknownColour(CheckBox3->isChecked() ? zorn::Colormap::Turbo : zorn::Colormap::Grey));
+  const QImage image(picture.rgb.data(), picture.width, picture.height, picture.width * 3,
+                     QImage::Format_RGB888);
   Image5->DrawAtOrigin(image.copy());
+}
+
+// The grey picture as brightness and contrast made it, the frame's size.
+zorn::RgbPicture TForm1::GreyShown() const {
+  const QImage grey = DepthImage().copy(0, 0, FrameWidth, FrameHeight).convertToFormat(QImage::Format_RGB888);
+  zorn::RgbPicture picture{grey.width(), grey.height(), {}};
+  picture.rgb.resize(static_cast<std::size_t>(grey.width()) * grey.height() * 3);
+  for (int row = 0; row < grey.height(); ++row)
+    std::copy_n(grey.constScanLine(row), grey.width() * 3, picture.rgb.data() + row * grey.width() * 3);
+  return picture;
+}
+
+const std::vector<std::uint16_t>* TForm1::ShownConfidence() const {
+  return CheckBox5->isChecked() && !SearchConfidence.empty() ? &SearchConfidence : nullptr;
 }
 
 zorn::RgbPicture TForm1::DepthViewPicture(zorn::Colormap map) const {
@@ -136,7 +160,7 @@ zorn::RgbPicture TForm1::DepthViewPicture(zorn::Colormap map) const {
 }
 
 zorn::RgbPicture TForm1::DepthViewPicture(zorn::Colormap map, int length) const {
-  const zorn::DepthRange range = zorn::DepthsFound(*this, length, SearchBorder);
+  const zorn::DepthRange range = zorn::DepthsFound(*this, length, SearchBorder, nullptr, ShownConfidence());
   return zorn::DepthViewPicture(*this, range, map);
 }
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "app/ui_seam.h"
 #include "files/bmp_export.h"
@@ -147,6 +148,10 @@ class TForm1 : public QWidget, public zorn::WorkingState {
   // Opt-in views for people: the depth picture through the colour map, and
   // the depth map saved as a PNG for viewing.
   QCheckBox* CheckBox3;
+  // Opt-in view of the refined search's confidence: the less sure depths
+  // dimmer, those it did not measure in the no-depth colour.  Off while no
+  // confidence is held.
+  QCheckBox* CheckBox5;
   QPushButton* Button21;
   QMenu* ViewingMenu;
   TCGauge* CGauge2;
@@ -188,9 +193,16 @@ class TForm1 : public QWidget, public zorn::WorkingState {
   // are left without depth; nothing when every row holds one (a refined
   // search, a map loaded from a file).
   std::optional<int> SearchBorder;
+  // The refined search's confidence of every pixel (DepthRange says what
+  // its values mean); empty after any other search, a load or a cancel.
+  std::vector<std::uint16_t> SearchConfidence;
+  void KeepConfidence(std::vector<std::uint16_t> confidence);
   // The depth map through `map`, spread over Edit15's length (may throw ConvertError).
   zorn::RgbPicture DepthViewPicture(zorn::Colormap map) const;
   zorn::RgbPicture DepthViewPicture(zorn::Colormap map, int length) const;
+  zorn::RgbPicture GreyShown() const;
+  // The confidence that «Достоверность» asks to show, or none.
+  const std::vector<std::uint16_t>* ShownConfidence() const;
 
   zorn::UiSeam& Seam() { return seam_; }
 
@@ -259,6 +271,7 @@ class TForm1 : public QWidget, public zorn::WorkingState {
   void Button14Click();
   void SaveBmp(zorn::ExportMode mode);
   void CheckBox3Click();
+  void CheckBox5Click();
   // «Для просмотра» and its menu: the depth map as a PNG for viewing, and
   // the files other programs read (the outputs with a menu entry in
   // usecases/outputs.h), each through the save dialog.

@@ -74,6 +74,7 @@ void TForm1::ConnectFileEvents() {
   OnClick(Button18, &TForm1::Button18Click);
   OnClick(Button19, &TForm1::Button19Click);
   connect(CheckBox3, &QCheckBox::toggled, this, Guarded(&TForm1::CheckBox3Click));
+  connect(CheckBox5, &QCheckBox::toggled, this, Guarded(&TForm1::CheckBox5Click));
   // The button opens its menu; each entry saves one kind of file.
   for (const zorn::OutputSpec& output : zorn::kOutputs) {
     if (!*output.menu) continue;

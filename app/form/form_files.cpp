@@ -110,6 +110,13 @@ void TForm1::SaveBmp(zorn::ExportMode mode) {
 
 void TForm1::CheckBox3Click() { ShowDepthPicture(); }
 
+void TForm1::CheckBox5Click() { ShowDepthPicture(); }
+
+void TForm1::KeepConfidence(std::vector<std::uint16_t> confidence) {
+  SearchConfidence = std::move(confidence);
+  CheckBox5->setEnabled(!SearchConfidence.empty());
+}
+
 void TForm1::Button21Click() { SaveViewingClick(zorn::OutputKind::DepthView); }
 
 void TForm1::SaveViewingClick(zorn::OutputKind kind) {
@@ -135,7 +142,7 @@ void TForm1::SaveViewing(zorn::OutputKind kind, const QString& path) {
   const std::string file = path.toStdString();
   const int length = zorn::StrToInt(Edit15->text());
   zorn::OutputContext context;
-  context.range = zorn::DepthsFound(*this, length, SearchBorder);
+  context.range = zorn::DepthsFound(*this, length, SearchBorder, nullptr, ShownConfidence());
   context.colormap = CheckBox3->isChecked() ? zorn::Colormap::Turbo : zorn::Colormap::Grey;
   if (kind == zorn::OutputKind::GDepth) context.gdepth = GDepthValues(file);
   zorn::WriteOutput(*this, kind, ViewingName(kind, path), context, &zorn::LinkedPhotoSupport());
@@ -178,6 +185,7 @@ void TForm1::Button18Click() {
     loaded = zorn::TakePictureWithDepth(*this, reader, brightness, glue);
     if (loaded == zorn::DepthLoad::PictureAndDepth) {
       SearchBorder.reset();
+      KeepConfidence({});
       ShowDepthPicture();
     }
     CGauge2->SetProgress(0);
@@ -210,6 +218,7 @@ void TForm1::Button19Click() {
     DepthLoadGlue glue(*this);
     zorn::TakeDepthMap(*this, reader, brightness, glue);
     SearchBorder.reset();
+    KeepConfidence({});
     ShowDepthPicture();
   }
   CGauge2->SetProgress(0);

@@ -101,6 +101,7 @@ void TForm1::ShowRightFrame() {
   FitPicture(DepthView());
   ResetRightAim();
   zorn::ClearDepthMap(*this, [this](int y) { PumpProgress(CGauge1, y, kPumpIntervalMs); });
+  KeepConfidence({});
   ShowDepthPicture();
   CSpinEdit6->SetValue(FrameWidth);
 }

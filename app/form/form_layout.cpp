@@ -320,9 +320,15 @@ void TForm1::BuildDepthTab() {
   Button18->setFont(tight);
   Button19 = MakeButton(tab, QRect(112, 24, 137, 25), QStringLiteral("Загрузить карту глубины"));
   CheckBox3 =
-      MakeCheckBox(tab, QRect(8, 52, 233, 17), QStringLiteral("Цветная карта"),
+      MakeCheckBox(tab, QRect(8, 52, 117, 17), QStringLiteral("Цветная карта"),
                    QStringLiteral("Показать карту глубины в цвете (шкала turbo): от синего (дальше) до "
                                   "красного (ближе); точки без глубины чёрные"));
+  CheckBox5 = MakeCheckBox(
+      tab, QRect(128, 52, 113, 17), QStringLiteral("Достоверность"),
+      QStringLiteral("После уточнённого поиска: чем менее надёжна глубина точки, тем она темнее; точки, "
+                     "глубина которых не измерена, а заполнена по соседям, показаны как точки без "
+                     "глубины (и так же сохраняются «Для просмотра»)"));
+  CheckBox5->setEnabled(false);
   Label16 = MakeLabel(tab, QPoint(40, 72), QStringLiteral("Яркость"));
   ScrollBar1 = MakeScrollBar(tab, QRect(8, 88, 105, 17), 0, 100, 100);
   Label21 = MakeLabel(tab, QPoint(168, 72), QStringLiteral("Контраст"));

@@ -126,10 +126,18 @@ void TForm1::Button17Click() {
   CGauge1->SetMinValue(plan.FirstRow());
   CGauge1->SetMaxValue(plan.LastRow(*this) + 1);
   const zorn::DepthOptions options{SearchEngine, 0, CheckBox2->isChecked()};
-  zorn::SearchDepths(*this, plan, options, [this](int y, const std::function<void()>& publish) {
-    PumpProgress(CGauge1, y, kPumpIntervalMs, publish);
-  });
+  KeepConfidence({});
+  std::vector<std::uint16_t> confidence;
+  const int rows = zorn::SearchDepths(
+      *this, plan, options,
+      [this](int y, const std::function<void()>& publish) {
+        PumpProgress(CGauge1, y, kPumpIntervalMs, publish);
+      },
+      nullptr, &confidence);
   SearchBorder = zorn::BorderRadius(plan, options);
+  // A cancelled search's confidence would call the rows it left out unknown
+  // while they keep the depths of before: none is kept.
+  if (rows == plan.LastRow(*this) - plan.FirstRow() + 1) KeepConfidence(std::move(confidence));
   ShowDepthPicture();
   CGauge1->SetProgress(0);
   GroupBox3->setTitle(QStringLiteral("Инструменты со всем экраном"));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace zorn {
 namespace {
@@ -157,6 +158,31 @@ RgbPicture RangeInverseDepth(const WorkingState& state, const DepthRange& range)
       std::fill_n(pixel, 3, value);
     }
   return depth;
+}
+
+void FadeByConfidence(RgbPicture& picture, const std::vector<std::uint16_t>& confidence, Rgb unknown) {
+  const std::size_t pixels = static_cast<std::size_t>(picture.width) * picture.height;
+  if (confidence.size() != pixels || picture.rgb.size() != pixels * 3) return;
+  // below[c]: how many measured pixels are less sure than c.
+  std::vector<std::uint32_t> below(65537, 0);
+  std::uint32_t measured = 0;
+  for (const std::uint16_t c : confidence)
+    if (c >= kLeastMeasuredConfidence) {
+      ++below[c + 1];
+      ++measured;
+    }
+  std::partial_sum(below.begin(), below.end(), below.begin());
+  for (std::size_t at = 0; at < pixels; ++at) {
+    std::uint8_t* rgb = picture.rgb.data() + at * 3;
+    if (confidence[at] < kLeastMeasuredConfidence) {
+      std::copy(unknown.begin(), unknown.end(), rgb);
+      continue;
+    }
+    const double rank = static_cast<double>(below[confidence[at]]) / std::max<std::uint32_t>(measured - 1, 1);
+    const double strength = 0.2 + 0.8 * std::min(1.0, 2 * rank);
+    for (int channel = 0; channel < 3; ++channel)
+      rgb[channel] = static_cast<std::uint8_t>(std::lround(rgb[channel] * strength));
+  }
 }
 
 RgbPicture SideBySide(const RgbPicture& left, const RgbPicture& right) {

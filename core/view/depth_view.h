@@ -46,6 +46,12 @@ struct Grey16Picture {
 // Every depth as it is, held within 0 .. 65535.
 Grey16Picture RawDepthPicture(const WorkingState& state);
 
+// The refined search's confidence of a pixel: 0 no depth, kFilledConfidence
+// a depth filled from the neighbours, not measured, and from
+// kLeastMeasuredConfidence up to 65535 a measured depth, the surest highest.
+inline constexpr std::uint16_t kFilledConfidence = 1;
+inline constexpr std::uint16_t kLeastMeasuredConfidence = 2;
+
 // The rows the search stores a depth in: y from R to H - R - 2 (y counted
 // from the bottom, as the depth map counts it).  A pixel outside them, or
 // with a negative depth, has no depth.
@@ -56,10 +62,14 @@ struct DepthRange {
   // The offsets a search chose, W x H, top row first, or none: where one is
   // +inf no depth was measured, whatever the depth map holds there.
   const float* offsetX = nullptr;
+  // The confidence of each pixel, the same way round, or none: only the
+  // measured depths count as known, not those filled from the neighbours.
+  const std::uint16_t* confidence = nullptr;
   bool Known(const WorkingState& state, int x, int y) const {
+    const std::size_t at = static_cast<std::size_t>(state.FrameHeight - 1 - y) * state.FrameWidth + x;
     return y >= firstRow && y <= lastRow && state.Depth(x, y) >= 0 &&
-           (!offsetX ||
-            !std::isinf(offsetX[static_cast<std::size_t>(state.FrameHeight - 1 - y) * state.FrameWidth + x]));
+           (!offsetX || !std::isinf(offsetX[at])) &&
+           (!confidence || confidence[at] >= kLeastMeasuredConfidence);
   }
 };
 
@@ -94,6 +104,13 @@ std::optional<GDepthRange> GDepthDistances(int farX, int nearX, double focalTime
 // linear in the offset: 0 at the near offset, 255 at the far one, whatever
 // the far offset's own disparity; a pixel without depth is stored as far.
 RgbPicture RangeInverseDepth(const WorkingState& state, const DepthRange& range);
+
+// Dims the less sure half of the measured pixels of a picture of the frame's
+// size by how their confidence ranks (the least sure at a fifth of their
+// strength, the median at full), and paints those without a measured depth `unknown`, so
+// that a person sees which depths to trust.  A confidence of another size
+// leaves the picture as it is.
+void FadeByConfidence(RgbPicture& picture, const std::vector<std::uint16_t>& confidence, Rgb unknown);
 
 // Two pictures of one height side by side, `left` first.
 RgbPicture SideBySide(const RgbPicture& left, const RgbPicture& right);

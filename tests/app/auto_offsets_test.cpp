@@ -287,6 +287,43 @@ TEST_F(RefinedStart, GivesTheDepthsOfTheRefinedSearch) {
   EXPECT_NE(started, Depths());
 }
 
+// «Достоверность» after a refined search: the columns whose every candidate
+// lies beyond the left frame's edge are shown without depth, the measured
+// pixels no brighter than before; unticked, the picture is as it was; after
+// the defined search there is nothing to show and the box is off.
+TEST_F(RefinedStart, ConfidenceShowsWhatWasNotMeasured) {
+  const Picture left = NoisePicture(72, 48, 70);
+  LoadPair(left, Shifted(left, 6, 0, 71));
+  SetArea(2, 10);
+  EXPECT_FALSE(form->CheckBox5->isEnabled());
+  form->CheckBox2->setChecked(true);
+  form->Button17->click();
+  ASSERT_TRUE(form->CheckBox5->isEnabled());
+  const QImage before = form->Image5->Picture().copy();
+  form->CheckBox5->setChecked(true);
+  const QImage shown = form->Image5->Picture().copy();
+  const QRgb noDepth = qRgb(255, 0, 255);
+  int dimmer = 0;
+  for (int row = 0; row < form->FrameHeight; ++row) {
+    for (int x = 70; x < 72; ++x) EXPECT_EQ(shown.pixel(x, row) | 0xFF000000u, noDepth) << x << "," << row;
+    for (int x = 0; x < 50; ++x) {
+      const QRgb now = shown.pixel(x, row), then = before.pixel(x, row);
+      ASSERT_NE(now | 0xFF000000u, noDepth) << x << "," << row;
+      ASSERT_LE(qGreen(now), qGreen(then)) << x << "," << row;
+      dimmer += qGreen(now) < qGreen(then);
+    }
+  }
+  EXPECT_GT(dimmer, 0);
+  form->CheckBox5->setChecked(false);
+  EXPECT_EQ(form->Image5->Picture(), before);
+  form->CheckBox5->setChecked(true);
+  form->CheckBox2->setChecked(false);
+  form->Button17->click();
+  EXPECT_FALSE(form->CheckBox5->isEnabled());
+  EXPECT_EQ(form->Image5->Picture(),
+            form->DepthImage().copy(0, 0, form->Image5->Picture().width(), form->Image5->Picture().height()));
+}
+
 TEST_F(RefinedStart, CancelStopsAtTheNextRowAndUnlocks) {
   const Picture left = NoisePicture(40, 30, 72);
   LoadPair(left, Shifted(left, 1, 0, 73));

@@ -100,6 +100,22 @@ TEST_F(ViewPictureTest, SavedForViewingInTheColoursShown) {
   EXPECT_EQ(form->Button21->text(), QStringLiteral("Для просмотра"));
 }
 
+// With «Достоверность» ticked the depths that were not measured are saved
+// for viewing as without depth too; the file is not dimmed.
+TEST_F(ViewPictureTest, WithConfidenceTheUnmeasuredAreSavedWithoutDepth) {
+  std::vector<std::uint16_t> confidence(kWidth * kHeight, 500);
+  confidence[3] = 1;
+  confidence[kWidth + 4] = 0;
+  confidence[2 * kWidth + 5] = 2;
+  form->KeepConfidence(confidence);
+  form->CheckBox5->setChecked(true);
+  std::vector<QRgb> want = Expected(Colormap::Grey);
+  want[3] = want[kWidth + 4] = qRgb(255, 0, 255);
+  EXPECT_EQ(Read(SaveView("confidence.png")), want);
+  form->CheckBox5->setChecked(false);
+  EXPECT_EQ(Read(SaveView("all.png")), Expected(Colormap::Grey));
+}
+
 TEST_F(ViewPictureTest, RefusedSavesSayWhyAndWriteNothing) {
   SaveView("none/view.png");
   ASSERT_EQ(seam.messages.size(), 1u);

@@ -126,5 +126,43 @@ TEST_F(DepthViewPictureTest, GreyDepthAndRightFrameSideBySide) {
     }
 }
 
+// Only a measured depth is known once the confidence is given: 0 (none) and
+// 1 (filled) are not, 2 and up are.
+TEST_F(DepthViewPictureTest, ConfidenceKeepsOnlyMeasuredDepths) {
+  std::vector<std::uint16_t> confidence(5 * 9, 2);
+  confidence[0] = 0;          // x 0, y 8
+  confidence[5 * 3 + 1] = 1;  // x 1, y 5
+  confidence[5 * 6 + 4] = 65535;
+  DepthRange range = SearchedDepths(*state, 12, 0);
+  range.confidence = confidence.data();
+  const RgbPicture p = DepthViewPicture(*state, range, Colormap::Turbo);
+  for (int row = 0; row < 9; ++row)
+    for (int x = 0; x < 5; ++x) {
+      const int y = 8 - row;
+      const bool known = y <= 7 && !(x == 2 && y == 4) && confidence[row * 5 + x] >= 2;
+      EXPECT_EQ(At(p, x, row), known ? ColormapTable(Colormap::Turbo)[DepthLevel(x + y, 12)]
+                                     : UnknownColour(Colormap::Turbo))
+          << x << "," << y;
+    }
+}
+
+// The surer half of the measured pixels keeps its colour, the least sure
+// keeps a fifth, the rest by rank between them; unmeasured pixels take the
+// given colour.
+TEST(FadeByConfidence, DimsByRankAndPaintsTheUnmeasured) {
+  RgbPicture picture{6, 1, std::vector<std::uint8_t>(18, 200)};
+  const std::vector<std::uint16_t> confidence = {0, 1, 2, 900, 900, 60000};
+  FadeByConfidence(picture, confidence, Rgb{255, 0, 255});
+  // Of the four measured, one lies below 900 (a third of the way up: two
+  // thirds of the fading undone) and three below 60000.
+  const std::vector<std::uint8_t> want = {255, 0,   255, 255, 0,   255, 40,  40,  40,
+                                          147, 147, 147, 147, 147, 147, 200, 200, 200};
+  EXPECT_EQ(picture.rgb, want);
+  // A confidence of another size than the picture leaves it alone.
+  RgbPicture other{2, 1, std::vector<std::uint8_t>(6, 7)};
+  FadeByConfidence(other, confidence, Rgb{0, 0, 0});
+  EXPECT_EQ(other.rgb, std::vector<std::uint8_t>(6, 7));
+}
+
 }  // namespace
 }  // namespace zorn::test

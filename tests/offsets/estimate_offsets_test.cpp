@@ -105,6 +105,25 @@ TEST(EstimateOffsets, ShiftedPairGivesItsOffset) {
   }
 }
 
+// A vertical offset of under half a pixel either way that changes across
+// the frame, as real rigs leave: the rows of the area cover it, and the
+// notice says why; a constant vertical offset keeps one row (above).
+TEST(EstimateOffsets, SubpixelVerticalSpreadWidensTheRows) {
+  WorkingState state;
+  const double dx = 9;
+  auto wobble = [](double x) { return 0.45 * std::sin(2 * M_PI * x / 80.0); };
+  Paint(state, false, 320, 240, Textured(7));
+  Paint(state, true, 320, 240,
+        [&](double x, double y, int c) { return Texture(x - dx, y - wobble(x - dx), c, 7); });
+  const OffsetEstimate e = EstimateOffsets(state);
+  ASSERT_TRUE(e.found) << e.notice;
+  EXPECT_EQ(std::min(e.farOffset.y, e.nearOffset.y), -1);
+  EXPECT_EQ(std::max(e.farOffset.y, e.nearOffset.y), 1);
+  EXPECT_GT(e.rowSpread, 0.5);
+  EXPECT_NE(e.notice.find("строки от -1 до 1"), std::string::npos) << e.notice;
+  EXPECT_TRUE(Contains(e, 9));
+}
+
 // A nearer rectangle in front of a background: far is the background's
 // offset and near the rectangle's, each with a small margin.
 TEST(EstimateOffsets, TwoPlanesGiveBothEnds) {

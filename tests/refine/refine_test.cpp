@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <hwy/targets.h>
+#include <tbb/task_arena.h>
 
 #include <algorithm>
 #include <chrono>
@@ -15,6 +16,7 @@
 
 #include "files/bmp_reader.h"
 #include "frames/frame_store.h"
+#include "refine/edge_snap.h"
 #include "refine/fresh_arrays.h"
 #include "refine/refine_kernels.h"
 #include "refine/refined_search.h"
@@ -414,15 +416,23 @@ TEST(RefineFit, ConfidenceIsTheMarginToTheBestRival) {
     std::uint16_t confidence;
   };
   const Case cases[] = {
-      {{U, 10, 11, 50, U, 60, 70, U}, 1, 1 + 52427},  // rival 50: (50 - 10) / 50 of 65534
-      {{U, 40, 10, 40, U, 40, 40, U}, 2, 1 + 49151},  // the other layer's 40 counts, the neighbours do not
-      {{U, 20, 20, 20, U, 20, 20, U}, 1, 1},          // a flat row: no margin
+      {{U, 10, 11, 50, U, 60, 70, U}, 1, 2 + 52426},  // rival 50: (50 - 10) / 50 of 65533
+      {{U, 40, 10, 40, U, 40, 40, U}, 2, 2 + 49150},  // the other layer's 40 counts, the neighbours do not
+      {{U, 20, 20, 20, U, 20, 20, U}, 1, 2},          // a flat row: no margin, but measured
       {{U, 10, 12, U, U, U, U, U}, 1, 65535},         // nothing but its neighbours
-      {{U, 70, 10, U, U, 10, U, U}, 2, 1},            // a tie in the other layer
+      {{U, 70, 10, U, U, 10, U, U}, 2, 2},            // a tie in the other layer
   };
   for (const Case& c : cases)
     EXPECT_EQ(Confidence(c.cost.data(), static_cast<int>(c.cost.size()), 4, c.best), c.confidence)
         << "best " << c.best;
+}
+
+// An overruled pixel keeps a quarter of its confidence but stays measured;
+// one that was not measured stays filled.
+TEST(RefineFit, QuarteredStaysOnItsSideOfMeasured) {
+  const std::pair<std::uint16_t, std::uint16_t> cases[] = {{0, 1},  {1, 1},    {2, 2},        {9, 2},
+                                                           {12, 3}, {100, 25}, {65535, 16383}};
+  for (const auto& [given, kept] : cases) EXPECT_EQ(Quartered(given), kept) << given;
 }
 
 // ---------------------------------------------------------------------------
@@ -664,6 +674,53 @@ TEST(SegmentPlanes, StraysAndFilledOffsetsTakeTheirSegmentsPlane) {
     }
   EXPECT_GT(strays, 100);
   EXPECT_EQ(moved, strays);
+}
+
+// A near square whose offsets spill three pixels over its left and right
+// edges into the background, on a slanted background: the spill goes back
+// to the picture's edge, the slant keeps its fractions, an unknown offset
+// stays unknown, and the same comes out on one thread and on two.
+TEST(EdgeSnap, OffsetsThatSpillOverAnEdgeGoBackToIt) {
+  const int width = 80, height = 48;
+  const auto inSquare = [](int x, int y) { return x >= 30 && x < 50 && y >= 12 && y < 36; };
+  test::Picture picture{width, height,
+                        std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 3)};
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      for (int c = 0; c < 3; ++c)  // the square's rows are the same from the top and from the bottom
+        picture.At(x, y)[c] =
+            static_cast<std::uint8_t>(inSquare(x, y) ? 200 - 20 * c : 40 + 15 * c + (x + y) % 3);
+  WorkingState state;
+  test::PutFrame(state, false, picture);
+  const refine::FramePlanes right(state, false, 1);
+  const auto background = [](int x, int y) { return static_cast<float>(4.0 + 0.05 * x + 0.02 * y); };
+  std::vector<float> fitted(static_cast<std::size_t>(width) * height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const bool spilled = y >= 12 && y < 36 && x >= 27 && x < 53;
+      fitted[static_cast<std::size_t>(y) * width + x] = spilled ? 14.0f : background(x, y);
+    }
+  fitted[static_cast<std::size_t>(5) * width + 5] = std::numeric_limits<float>::infinity();
+  std::vector<float> results[2];
+  for (int threads : {1, 2}) {
+    tbb::task_arena arena(threads);
+    std::vector<float>& snapped = results[threads - 1];
+    snapped = fitted;
+    std::vector<std::uint8_t> moved;
+    arena.execute([&] { refine::SnapToEdges(right, snapped, moved); });
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const std::size_t at = static_cast<std::size_t>(y) * width + x;
+        if (x == 5 && y == 5) {
+          ASSERT_TRUE(std::isinf(snapped[at]));
+          continue;
+        }
+        const float truth = inSquare(x, y) ? 14.0f : background(x, y);
+        ASSERT_NEAR(snapped[at], truth, 0.5f) << x << ", " << y;
+        ASSERT_EQ(moved[at] != 0, snapped[at] != fitted[at]) << x << ", " << y;
+      }
+  }
+  EXPECT_EQ(results[0], results[1]);
 }
 
 TEST(RefineRows, CancelStopsBeforeTheNextRowAndStoresTheFinishedOnes) {
