@@ -6,7 +6,10 @@
 // same offsets (rounded up to the 16 it needs).  Each figure is the median
 // of its runs; G/s counts candidate evaluations (pixels x offsets, the
 // peer's rounded offsets for the peer) a second; the peak is the largest
-// resident set of a zorn-cli process (measured through GNU time).
+// resident set of a zorn-cli process (measured through GNU time).  The
+// search in a zorn-cli process (its --timings) is the first of its process:
+// beside the search in this one, which runs again and again, it shows what
+// a single run pays for starting the threads and clearing new memory.
 //
 // StereoSGBM takes the left image as its reference and looks left: both
 // frames are mirrored and swapped, as in refine_quality.cpp.
@@ -22,6 +25,7 @@
 // Run it alone on the machine (flock /tmp/zorn-cpu.lock ...): every figure
 // is a time.
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,9 +37,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -87,13 +93,18 @@ struct Process {
   bool ok = false;
 };
 
-Process Spawn(const std::vector<std::string>& args) {
+// `errors`, when given, receives the process's standard error.
+Process Spawn(const std::vector<std::string>& args, const fs::path& errors = {}) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   const auto start = std::chrono::steady_clock::now();
   const pid_t child = fork();
   if (child == 0) {
+    if (!errors.empty()) {
+      const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fd >= 0) dup2(fd, STDERR_FILENO);
+    }
     execv(argv[0], argv.data());
     _exit(127);
   }
@@ -110,11 +121,20 @@ double PeakMiB(const std::vector<std::string>& args, const fs::path& scratch) {
   const fs::path report = scratch / "peak.txt";
   std::vector<std::string> timed = {kGnuTime, "-f", "%M", "-o", report.string()};
   timed.insert(timed.end(), args.begin(), args.end());
-  if (!fs::exists(kGnuTime) || !Spawn(timed).ok) return -1;
+  if (!fs::exists(kGnuTime) || !Spawn(timed, scratch / "errors.txt").ok) return -1;
   std::ifstream in(report);
   long kib = -1;
   in >> kib;
   return kib < 0 ? -1 : kib / 1024.0;
+}
+
+// The search's milliseconds in a --timings line, or a negative number.
+double TimedSearchMs(const fs::path& errors) {
+  std::ifstream in(errors);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string mark = "поиск ";
+  const std::size_t at = text.find(mark);
+  return at == std::string::npos ? -1 : std::atof(text.c_str() + at + mark.size());
 }
 
 struct Pair {
@@ -154,6 +174,7 @@ void Row(const Options& options, const Pair& pair, const fs::path& scratch) {
   const std::string far = std::to_string(pair.farX) + ",0", near = std::to_string(pair.nearX) + ",0";
   const std::vector<std::string> args = {options.cli,
                                          "-q",
+                                         "--timings",
                                          "--refine",
                                          "--far",
                                          far,
@@ -163,16 +184,18 @@ void Row(const Options& options, const Pair& pair, const fs::path& scratch) {
                                          (scratch / "depth.bmp").string(),
                                          pair.left.string(),
                                          pair.right.string()};
-  std::vector<double> whole;
+  std::vector<double> whole, first;
   bool ok = true;
+  const fs::path errors = scratch / "errors.txt";
   for (int i = 0; i < repeats; ++i) {
-    const Process p = Spawn(args);
+    const Process p = Spawn(args, errors);
     whole.push_back(p.seconds);
+    first.push_back(TimedSearchMs(errors));
     ok = ok && p.ok;
   }
-  std::printf("| %s | %dx%d | %d | %.1f ms, %.2f G/s | %.1f ms%s | %.0f MiB |", pair.name.c_str(),
+  std::printf("| %s | %dx%d | %d | %.1f ms, %.2f G/s | %.1f ms | %.1f ms%s | %.0f MiB |", pair.name.c_str(),
               state->FrameWidth, state->FrameHeight, candidates, refined * 1e3, rate(evaluations, refined),
-              Median(whole) * 1e3, ok ? "" : " (failed)", PeakMiB(args, scratch));
+              Median(first), Median(whole) * 1e3, ok ? "" : " (failed)", PeakMiB(args, scratch));
 
   cv::Mat mirrored[2];
   cv::flip(right, mirrored[0], 1);
@@ -240,8 +263,8 @@ int Run(const Options& options) {
   if (!mkdtemp(pattern)) return 1;
   const fs::path scratch = pattern;
   std::printf(
-      "| pair | frame | offsets | refined search | zorn-cli --refine, whole | its peak | SGBM compute() | "
-      "SGBM_3WAY | HH |\n|---|---|---|---|---|---|---|---|---|\n");
+      "| pair | frame | offsets | refined search | zorn-cli --refine, its search | whole | its peak | "
+      "SGBM compute() | SGBM_3WAY | HH |\n|---|---|---|---|---|---|---|---|---|---|\n");
   for (const test::Scene& scene : test::kScenes) {
     if (!options.scenes.empty() &&
         std::find(options.scenes.begin(), options.scenes.end(), scene.name) == options.scenes.end())

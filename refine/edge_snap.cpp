@@ -109,10 +109,10 @@ class WeightedMedian {
 
 }  // namespace
 
-void SnapToEdges(const FramePlanes& right, std::vector<float>& fitted, std::vector<std::uint8_t>& moved,
+void SnapToEdges(const FramePlanes& right, std::span<float> fitted, std::vector<std::uint8_t>& moved,
                  const EdgeParams& params) {
   const int w = right.Width(), h = right.Height();
-  const std::vector<float> before = fitted;
+  const std::vector<float> before(fitted.begin(), fitted.end());
   moved.assign(before.size(), 0);
   std::vector<double> weightOf(3 * 256 * 2);
   for (std::size_t d = 0; d < weightOf.size(); ++d)

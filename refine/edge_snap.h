@@ -9,6 +9,7 @@
 // their fractions.
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "refine/refine_planes.h"
@@ -26,7 +27,7 @@ struct EdgeParams {
 // `fitted` is [y][x] (y from the bottom), W x H; an offset that is not
 // finite is neither changed nor used.  Each offset changed is marked in
 // `moved`.  Deterministic whatever the number of threads.
-void SnapToEdges(const FramePlanes& right, std::vector<float>& fitted, std::vector<std::uint8_t>& moved,
+void SnapToEdges(const FramePlanes& right, std::span<float> fitted, std::vector<std::uint8_t>& moved,
                  const EdgeParams& params = {});
 
 }  // namespace zorn::refine

@@ -2,9 +2,11 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_invoke.h>
 #include <tbb/task_arena.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "refine/refine_kernels.h"
 #include "search/tbb_handoff.h"
@@ -16,9 +18,52 @@ static_assert(kPlaneMargin <= 32, "the planes keep 32 elements beyond either end
 namespace {
 // Rows of the planes filled at a time from a block of the frame's columns.
 constexpr int kBandRows = 32;
+
+// Loops run on the calling thread alone: one thread never starts oneTBB.
+void InTurn(int count, int, const std::function<void(int, int)>& body) { body(0, count); }
+
+// Loops shared among the threads of the arena it runs in.  Each loop's
+// bodies mark their start and end, so the next loop (and the caller) is seen
+// to follow every one of them.
+class SharedLoops {
+ public:
+  void operator()(int count, int grain, const std::function<void(int, int)>& body) const {
+    handOff_.Out();
+    tbb::parallel_for(tbb::blocked_range<int>(0, count, grain),
+                      [this, &body](const tbb::blocked_range<int>& r) {
+                        handOff_.In();
+                        body(r.begin(), r.end());
+                        handOff_.Back();
+                      });
+    handOff_.Joined();
+  }
+
+ private:
+  mutable TbbHandOff handOff_;
+};
+
+// `work()` in an arena of `threads`, seen to follow the caller and to be
+// followed by it.
+template <typename Work>
+void InArena(int threads, const Work& work) {
+  tbb::task_arena arena(threads);
+  TbbHandOff handOff;
+  handOff.Out();
+  arena.execute([&] {
+    handOff.In();
+    work();
+    handOff.Back();
+  });
+  handOff.Joined();
+}
+
+const std::int16_t* FrameOf(const WorkingState& state, bool left) {
+  return left ? state.LeftFrame.get() : state.RightFrame.get();
+}
+
 }  // namespace
 
-FramePlanes::FramePlanes(const WorkingState& state, bool left, int threads)
+FramePlanes::FramePlanes(const WorkingState& state)
     : width_(state.FrameWidth),
       height_(state.FrameHeight),
       stride_(static_cast<std::size_t>(width_) + 2 * kMarginElements),
@@ -26,31 +71,40 @@ FramePlanes::FramePlanes(const WorkingState& state, bool left, int threads)
       colour_(FreshArray<std::int16_t>(3 * height_ * stride_)),
       grey_(FreshArray<std::int16_t>(static_cast<std::size_t>(width_) * height_)) {
   ClearMargins();
+}
+
+template <typename Loops>
+void FramePlanes::Fill(const std::int16_t* frame, const Loops& loops) {
   PaddedGrey padded(width_, height_);
-  tbb::task_arena arena(std::max(1, threads));
-  TbbHandOff handOff;
-  // Each loop's bodies mark their start and end, so the next loop (and the
-  // caller) is seen to follow every one of them.
-  const auto inParallel = [&handOff](int count, int grain, auto body) {
+  loops(width_, 64, [&](int first, int end) { SplitColumns(frame, first, end, padded); });
+  loops(height_, 16, [&](int first, int end) { padded.RepeatEdges(first, end); });
+  loops(height_, 16, [&](int first, int end) { CensusRows(padded, first, end); });
+}
+
+FramePlanes::FramePlanes(const WorkingState& state, bool left, int threads) : FramePlanes(state) {
+  if (threads <= 1)
+    Fill(FrameOf(state, left), InTurn);
+  else
+    InArena(threads, [&] { Fill(FrameOf(state, left), SharedLoops()); });
+}
+
+FramePair::FramePair(const WorkingState& state, int threads) : left(state), right(state) {
+  if (threads <= 1) {
+    left.Fill(FrameOf(state, true), InTurn);
+    right.Fill(FrameOf(state, false), InTurn);
+    return;
+  }
+  InArena(threads, [&] {
+    TbbHandOff handOff;
     handOff.Out();
-    tbb::parallel_for(tbb::blocked_range<int>(0, count, grain),
-                      [&handOff, &body](const tbb::blocked_range<int>& r) {
-                        handOff.In();
-                        body(r.begin(), r.end());
-                        handOff.Back();
-                      });
+    const auto fill = [&](FramePlanes& planes, bool isLeft) {
+      handOff.In();
+      planes.Fill(FrameOf(state, isLeft), SharedLoops());
+      handOff.Back();
+    };
+    tbb::parallel_invoke([&] { fill(left, true); }, [&] { fill(right, false); });
     handOff.Joined();
-  };
-  const std::int16_t* frame = left ? state.LeftFrame.get() : state.RightFrame.get();
-  handOff.Out();
-  arena.execute([&] {
-    handOff.In();
-    inParallel(width_, 64, [&](int first, int end) { SplitColumns(frame, first, end, padded); });
-    inParallel(height_, 16, [&](int first, int end) { padded.RepeatEdges(first, end); });
-    inParallel(height_, 16, [&](int first, int end) { CensusRows(padded, first, end); });
-    handOff.Back();
   });
-  handOff.Joined();
 }
 
 // The margins of the planes are read only for candidates outside the frame,

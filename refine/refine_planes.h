@@ -43,6 +43,13 @@ class FramePlanes {
   const std::int16_t* GreyRow(int y) const { return grey_.get() + static_cast<std::size_t>(y) * width_; }
 
  private:
+  friend struct FramePair;
+  // Planes of the state's frame size, their margins cleared, to be filled.
+  explicit FramePlanes(const WorkingState& state);
+  // `loops(count, grain, body)` runs body(first, end) over 0 .. count - 1,
+  // returning when every part has run.
+  template <typename Loops>
+  void Fill(const std::int16_t* frame, const Loops& loops);
   void ClearMargins();
   void SplitColumns(const std::int16_t* frame, int first, int end, PaddedGrey& padded);
   void CensusRows(const PaddedGrey& padded, int first, int end);
@@ -58,6 +65,14 @@ class FramePlanes {
   Fresh<std::uint16_t> census_;  // [plane][y][margin + x]
   Fresh<std::int16_t> colour_;   // [plane][y][margin + x]
   Fresh<std::int16_t> grey_;     // [y][x]
+};
+
+// Both frames' planes at once: on two threads or more each frame's loops
+// run beside the other's instead of after them, with a join after each.
+struct FramePair {
+  FramePair(const WorkingState& state, int threads);
+  FramePlanes left;
+  FramePlanes right;
 };
 
 }  // namespace zorn::refine

@@ -27,7 +27,6 @@
 namespace zorn {
 namespace {
 
-using refine::FramePlanes;
 using refine::Geometry;
 using refine::RowAggregation;
 using refine::RowChoice;
@@ -53,20 +52,23 @@ constexpr int kLeastShareRows = 128;
 constexpr int kRowsPerShare = 256;
 
 // Everything the threads share: the chosen entries and fitted offsets of
-// every row, and which rows are done.
+// every row, and which rows are done.  Every row's entries are written
+// before they are read (FreshArray: no page of them is cleared twice).
 struct SharedRows {
   SharedRows(const Geometry& g, int height, bool withConfidence, bool withChecked)
-      : entry(static_cast<std::size_t>(g.width) * height),
-        fitted(static_cast<std::size_t>(g.width) * height),
-        confidence(withConfidence ? static_cast<std::size_t>(g.width) * height : 0),
-        checked(withChecked ? static_cast<std::size_t>(g.width) * height : 0),
+      : pixels(static_cast<std::size_t>(g.width) * height),
+        entry(refine::FreshArray<std::int32_t>(pixels)),
+        fitted(refine::FreshArray<float>(pixels)),
+        confidence(withConfidence ? refine::FreshArray<std::uint16_t>(pixels) : nullptr),
+        checked(withChecked ? refine::FreshArray<std::uint8_t>(pixels) : nullptr),
         done(new std::atomic<bool>[static_cast<std::size_t>(height)]) {
     for (int y = 0; y < height; ++y) done[y].store(false, std::memory_order_relaxed);
   }
-  std::vector<std::int32_t> entry;        // [y][x]
-  std::vector<float> fitted;              // [y][x]
-  std::vector<std::uint16_t> confidence;  // [y][x], when asked for
-  std::vector<std::uint8_t> checked;      // [y][x], with planes: passed the check from the left view
+  std::size_t pixels;
+  refine::Fresh<std::int32_t> entry;        // [y][x]
+  refine::Fresh<float> fitted;              // [y][x]
+  refine::Fresh<std::uint16_t> confidence;  // [y][x], when asked for
+  refine::Fresh<std::uint8_t> checked;      // [y][x], with planes: passed the check from the left view
   std::unique_ptr<std::atomic<bool>[]> done;
   std::atomic<bool> stop{false};
   std::mutex mutex;
@@ -109,11 +111,10 @@ class Refiner {
         params_(params),
         threads_(SearchThreads(threads)),
         geometry_(state, Widened(plan.area, params.reachBeyond), refine::KernelLanes()),
-        left_(state, true, threads_),
-        right_(state, false, threads_),
+        planes_(state, threads_),
         rows_(geometry_, state.FrameHeight, withConfidence, params.planes),
         depths_(plan),
-        held_(static_cast<std::size_t>(kHeldRows) * geometry_.width),
+        held_(refine::FreshArray<std::int32_t>(static_cast<std::size_t>(kHeldRows) * geometry_.width)),
         medianEntry_(static_cast<std::size_t>(geometry_.width)),
         medianFitted_(static_cast<std::size_t>(geometry_.width)) {
     const std::size_t perShare = RowAggregation::Bytes(geometry_);
@@ -131,18 +132,21 @@ class Refiner {
     const std::size_t held = StripAggregation::Bytes(geometry_, stripRows_, params.settleRows);
     const int atOnce = static_cast<int>(std::max<std::size_t>(1, kAggregationBudget / held));
     threads_ = std::min(threads_, atOnce);
-    arena_.initialize(threads_);
+    if (!OnCallingThread()) arena_.initialize(threads_);
     CutShares(byMemory);
   }
 
   int Run(const SearchPump& pump, std::vector<float>* offsetX, std::vector<std::uint16_t>* confidence) {
-    const int first = plan_.FirstRow(), last = plan_.LastRow(state_);
     const std::size_t pixels = static_cast<std::size_t>(geometry_.width) * geometry_.height;
     if (offsetX) offsetX->assign(pixels, std::numeric_limits<float>::infinity());
     confidence_ = confidence;
     if (confidence_) confidence_->assign(pixels, 0);
     int stored = 0;
-    const std::function<void()> publish = [this] { Publish(); };
+    if (OnCallingThread()) {
+      stored = Drive(pump, offsetX);
+      Publish();
+      return stored;
+    }
     handOff_.Out();
     arena_.execute([&] {
       handOff_.In();
@@ -157,27 +161,7 @@ class Refiner {
         TbbHandOff::TaskBuilt();
         group_.run(std::move(task));
       }
-      for (int y = first; y <= last; ++y) {
-        if (pump) pump(y, publish);
-        if (state_.CancelRequested) break;
-        Ensure(y);
-        if (!AfterEveryRow()) StoreRow(y, offsetX);
-        ++stored;
-      }
-      const bool complete = stored == last - first + 1;
-      // The planes and the edges need every row decided; a cancelled search
-      // stores what it decided without them.
-      if (AfterEveryRow()) {
-        if (complete) RefineDecided();
-        StoreRows(first, first + stored - 1, offsetX);
-      }
-      // The rows beyond the searched ones get their depths too, once the
-      // search has gone all the way: their windows are clipped at the
-      // frame's edge, the costs and paths are those of every other row.
-      if (complete) {
-        StoreRows(0, first - 1, offsetX);
-        StoreRows(last + 1, geometry_.height - 1, offsetX);
-      }
+      stored = Drive(pump, offsetX);
       rows_.stop.store(true);
       group_.wait();
       handOff_.Joined();
@@ -189,6 +173,36 @@ class Refiner {
   }
 
  private:
+  // The calling thread's part: the rows in order, each stored once decided
+  // by whichever thread; returns how many were stored.
+  int Drive(const SearchPump& pump, std::vector<float>* offsetX) {
+    const int first = plan_.FirstRow(), last = plan_.LastRow(state_);
+    const std::function<void()> publish = [this] { Publish(); };
+    int stored = 0;
+    for (int y = first; y <= last; ++y) {
+      if (pump) pump(y, publish);
+      if (state_.CancelRequested) break;
+      Ensure(y);
+      if (!AfterEveryRow()) StoreRow(y, offsetX);
+      ++stored;
+    }
+    const bool complete = stored == last - first + 1;
+    // The planes and the edges need every row decided; a cancelled search
+    // stores what it decided without them.
+    if (AfterEveryRow()) {
+      if (complete) RefineDecided();
+      StoreRows(first, first + stored - 1, offsetX);
+    }
+    // The rows beyond the searched ones get their depths too, once the
+    // search has gone all the way: their windows are clipped at the
+    // frame's edge, the costs and paths are those of every other row.
+    if (complete) {
+      StoreRows(0, first - 1, offsetX);
+      StoreRows(last + 1, geometry_.height - 1, offsetX);
+    }
+    return stored;
+  }
+
   // The shares: as many as kShareCounts allows, one alone when memory lets
   // only one be at work at once.  The first share starts at
   // row 0, the others pay a warm-up: shares above the first are made a
@@ -219,9 +233,9 @@ class Refiner {
     if (!share.aggregation) TakeAggregation(share);
     share.aggregation->Through(y, [&](int row, const std::uint16_t* sums) {
       const std::size_t at = static_cast<std::size_t>(row) * geometry_.width;
-      share.choice->Choose(sums, rows_.entry.data() + at, rows_.fitted.data() + at,
-                           rows_.confidence.empty() ? nullptr : rows_.confidence.data() + at,
-                           rows_.checked.empty() ? nullptr : rows_.checked.data() + at);
+      share.choice->Choose(sums, rows_.entry.get() + at, rows_.fitted.get() + at,
+                           rows_.confidence ? rows_.confidence.get() + at : nullptr,
+                           rows_.checked ? rows_.checked.get() + at : nullptr);
       // A strip is decided from its top down: the share is through it only at its top.
       share.next = std::max(share.next, row + 1);
       std::lock_guard lock(rows_.mutex);
@@ -249,8 +263,8 @@ class Refiner {
       share.aggregation->Restart(share.start, share.first, share.last);
       return;
     }
-    share.aggregation = std::make_unique<StripAggregation>(geometry_, left_, right_, params_, share.start,
-                                                           share.first, share.last, stripRows_);
+    share.aggregation = std::make_unique<StripAggregation>(geometry_, planes_.left, planes_.right, params_,
+                                                           share.start, share.first, share.last, stripRows_);
     share.choice = std::make_unique<RowChoice>(geometry_, plan_.area.farOffset, params_.checkLeft,
                                                params_.reachBeyond, params_.fill);
   }
@@ -306,14 +320,14 @@ class Refiner {
   // The row's choices as they are stored: through the median when it is on.
   void FitRow(int y, std::vector<float>* offsetX) {
     const std::size_t width = geometry_.width;
-    rowEntry_ = rows_.entry.data() + y * width;
-    rowFitted_ = rows_.fitted.data() + y * width;
+    rowEntry_ = rows_.entry.get() + y * width;
+    rowFitted_ = rows_.fitted.get() + y * width;
     if (params_.median) {
       const int below = std::max(0, y - 1), above = std::min(geometry_.height - 1, y + 1);
       // The median reads the rows on either side too: each must be decided,
       // by whichever thread, before it is read.
       for (int row = below; row <= above; ++row) Ensure(row);
-      refine::MedianRow(rows_.fitted.data() + below * width, rows_.entry.data() + below * width,
+      refine::MedianRow(rows_.fitted.get() + below * width, rows_.entry.get() + below * width,
                         above - below + 1, geometry_.width, medianFitted_.data(), medianEntry_.data());
       rowEntry_ = medianEntry_.data();
       rowFitted_ = medianFitted_.data();
@@ -327,8 +341,8 @@ class Refiner {
   // neighbours: its own evidence counts for a quarter.
   void StoreConfidence(int y) {
     const std::size_t width = geometry_.width;
-    const std::uint16_t* own = rows_.confidence.data() + y * width;
-    const float* fitted = rows_.fitted.data() + y * width;
+    const std::uint16_t* own = rows_.confidence.get() + y * width;
+    const float* fitted = rows_.fitted.get() + y * width;
     std::uint16_t* out = confidence_->data() + (geometry_.height - 1 - y) * width;
     for (std::size_t x = 0; x < width; ++x) {
       if (std::isinf(rowFitted_[x])) {
@@ -347,7 +361,7 @@ class Refiner {
     const std::int32_t* rowEntry = rowEntry_;
     if (heldCount_ == kHeldRows) Publish();
     if (heldCount_ == 0) heldFirst_ = y;
-    std::int32_t* depths = held_.data() + static_cast<std::size_t>(heldCount_++) * width;
+    std::int32_t* depths = held_.get() + static_cast<std::size_t>(heldCount_++) * width;
     for (int x = 0; x < geometry_.width; ++x) {
       const ChoiceDepth choice = depths_.Of(geometry_.OffsetOf(rowEntry[x]));
       depths[x] = choice.depth;
@@ -356,6 +370,11 @@ class Refiner {
   }
 
   bool AfterEveryRow() const { return params_.planes || params_.edges; }
+
+  // One thread needs no arena: a single run on one thread never starts
+  // oneTBB.  The planes and the edges take the arena's threads for their
+  // own loops, so that they keep to the thread count.
+  bool OnCallingThread() const { return threads_ == 1 && !AfterEveryRow(); }
 
   // Every row decided, then the stages that need them all: each segment's
   // plane given to its stray offsets, then the offsets near jumps moved to
@@ -366,11 +385,12 @@ class Refiner {
     if (params_.planes) {
       const float low = static_cast<float>(std::min(plan_.area.farOffset.x, plan_.area.nearOffset.x));
       const float high = static_cast<float>(std::max(plan_.area.farOffset.x, plan_.area.nearOffset.x));
-      refine::FitSegmentPlanes(right_, rows_.fitted, rows_.checked, low, high, changed);
+      refine::FitSegmentPlanes(planes_.right, {rows_.fitted.get(), rows_.pixels},
+                               {rows_.checked.get(), rows_.pixels}, low, high, changed);
       FollowChangedOffsets(changed);
     }
     if (params_.edges) {
-      refine::SnapToEdges(right_, rows_.fitted, changed);
+      refine::SnapToEdges(planes_.right, {rows_.fitted.get(), rows_.pixels}, changed);
       FollowChangedOffsets(changed);
     }
   }
@@ -383,7 +403,7 @@ class Refiner {
       if (!changed[at]) continue;
       const int layer = rows_.entry[at] / stride;
       rows_.entry[at] = layer * stride + static_cast<int>(std::lround(rows_.fitted[at])) - geometry_.minX + 1;
-      if (!rows_.confidence.empty()) rows_.confidence[at] = refine::Quartered(rows_.confidence[at]);
+      if (rows_.confidence) rows_.confidence[at] = refine::Quartered(rows_.confidence[at]);
     }
   }
 
@@ -412,8 +432,7 @@ class Refiner {
   tbb::task_group group_;
   TbbHandOff handOff_;  // the shares' workers
   Geometry geometry_;
-  FramePlanes left_;
-  FramePlanes right_;
+  refine::FramePair planes_;
   SharedRows rows_;
   AreaDepths depths_;
   std::vector<std::unique_ptr<Share>> shares_;
@@ -422,10 +441,10 @@ class Refiner {
     std::unique_ptr<RowChoice> choice;
   };
   std::mutex spareMutex_;
-  std::vector<Spare> spare_;        // left by finished shares
-  Share* ahead_ = nullptr;          // the share the calling thread works on while it waits
-  int stripRows_ = 0;               // 0: five paths
-  std::vector<std::int32_t> held_;  // [row - heldFirst_][x]
+  std::vector<Spare> spare_;          // left by finished shares
+  Share* ahead_ = nullptr;            // the share the calling thread works on while it waits
+  int stripRows_ = 0;                 // 0: five paths
+  refine::Fresh<std::int32_t> held_;  // [row - heldFirst_][x], rows below heldCount_ written
   int heldFirst_ = 0;
   int heldCount_ = 0;
   std::vector<std::int32_t> medianEntry_;

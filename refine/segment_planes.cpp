@@ -201,8 +201,8 @@ struct SegmentPixels {
   }
 };
 
-void FitSegmentPlanes(const FramePlanes& right, std::vector<float>& fitted,
-                      const std::vector<std::uint8_t>& checked, float low, float high,
+void FitSegmentPlanes(const FramePlanes& right, std::span<float> fitted,
+                      std::span<const std::uint8_t> checked, float low, float high,
                       std::vector<std::uint8_t>& replaced, const PlaneParams& params) {
   const int w = right.Width();
   const std::vector<std::int32_t> label = Segments(right, params);

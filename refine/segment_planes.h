@@ -6,6 +6,7 @@
 // segment of one surface holds one plane.
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "refine/refine_planes.h"
@@ -27,8 +28,8 @@ std::vector<std::int32_t> Segments(const FramePlanes& right, const PlaneParams& 
 // `fitted` and `checked` are [y][x] (y from the bottom); each offset a
 // segment's plane replaces is held within low .. high and marked in
 // `replaced`.  Deterministic: the same frame gives the same offsets.
-void FitSegmentPlanes(const FramePlanes& right, std::vector<float>& fitted,
-                      const std::vector<std::uint8_t>& checked, float low, float high,
+void FitSegmentPlanes(const FramePlanes& right, std::span<float> fitted,
+                      std::span<const std::uint8_t> checked, float low, float high,
                       std::vector<std::uint8_t>& replaced, const PlaneParams& params = {});
 
 }  // namespace zorn::refine

@@ -29,7 +29,8 @@ StripAggregation::StripAggregation(const Geometry& geometry, const FramePlanes& 
       std::fill_n(row, RowAggregation::kGuard, kUnreachable);
       std::fill_n(row + rowLength_ - RowAggregation::kGuard, RowAggregation::kGuard, kUnreachable);
     }
-  total_.assign(rowLength_, kUnreachable);
+  total_ = FreshArray<std::uint16_t>(rowLength_);
+  std::fill_n(total_.get(), rowLength_, kUnreachable);
 }
 
 void StripAggregation::Restart(int start, int first, int last) {
@@ -62,7 +63,7 @@ void StripAggregation::Through(int y, const Decide& decide) {
     }
     return;
   }
-  std::uint16_t* total = total_.data() + RowAggregation::kGuard;
+  std::uint16_t* total = total_.get() + RowAggregation::kGuard;
   while (nextDecided_ <= y) {
     const int bottom = nextDecided_;
     const int top = std::min(last_, bottom + stripRows_ - 1);

@@ -49,7 +49,7 @@ class StripAggregation {
   std::size_t rowLength_ = 0;
   // The rings: every row is written before it is read (FreshArray).
   Fresh<std::uint16_t> ringCost_, ringSum_;
-  std::vector<std::uint16_t> total_;
+  Fresh<std::uint16_t> total_;
   int nextForward_;
   int nextDecided_;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "refine/fresh_arrays.h"
 #include "refine/refined_search.h"
 
 namespace zorn {
@@ -27,9 +28,16 @@ int SearchDepths(WorkingState& state, const SearchPlan& plan, const DepthOptions
   int rows = 0;
   if (options.refine) {
     // RefineRows leaves the values alone when it has no row to search.
-    if (offsetX)
-      offsetX->assign(static_cast<std::size_t>(state.FrameWidth) * state.FrameHeight,
-                      std::numeric_limits<float>::infinity());
+    if (offsetX) {
+      const std::size_t pixels = static_cast<std::size_t>(state.FrameWidth) * state.FrameHeight;
+      if (offsetX->capacity() < pixels) {
+        // A large frame's offsets in huge pages, as the search's own arrays.
+        offsetX->clear();
+        offsetX->reserve(pixels);
+        refine::AdviseHugePages(offsetX->data(), pixels * sizeof(float));
+      }
+      offsetX->assign(pixels, std::numeric_limits<float>::infinity());
+    }
     RefineParams params;
     params.fill = options.fill;
     params.planes = options.planes;

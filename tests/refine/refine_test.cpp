@@ -367,6 +367,28 @@ TEST(RefineFreshArrays, ALargeArrayServesTheNextOfItsSize) {
   EXPECT_EQ(again.get(), first);
 }
 
+// A search's middling arrays are cut from shared huge pages, none sharing
+// a cache line with another; one given back serves the next request of its
+// size, not a larger one.
+TEST(RefineFreshArrays, AMiddlingArrayIsCutAndServesTheNextOfItsSize) {
+  const std::size_t count = 40007;  // a size no other test gives back
+  std::uint16_t* first = nullptr;
+  {
+    Fresh<std::uint16_t> array = FreshArray<std::uint16_t>(count);
+    first = array.get();
+    array[0] = 1;
+    array[count - 1] = 2;
+  }
+  const Fresh<std::uint16_t> larger = FreshArray<std::uint16_t>(3 * count);
+  EXPECT_NE(larger.get(), first);
+  const Fresh<std::uint16_t> again = FreshArray<std::uint16_t>(count);
+  EXPECT_EQ(again.get(), first);
+  const Fresh<std::uint16_t> another = FreshArray<std::uint16_t>(count);
+  EXPECT_TRUE(another.get() >= again.get() + count || another.get() + count <= again.get());
+  for (const auto* array : {larger.get(), again.get(), another.get()})
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(array) % 64, 0u);
+}
+
 TEST(RefineFit, ParabolaShiftsTowardsTheLowerNeighbour) {
   struct Case {
     int before, best, after;
@@ -583,6 +605,33 @@ TEST(RefineRows, WithoutFillingWhatTheLeftFrameCannotSeeHasNoOffset) {
     EXPECT_LT(unknownInside, seenBelow * pair.height / 50);
     std::nth_element(seen.begin(), seen.begin() + seen.size() / 2, seen.end());
     EXPECT_GT(seen[seen.size() / 2], 16384);
+  }
+}
+
+// Both frames' planes built side by side on several threads are those each
+// frame's planes are alone on one.
+TEST(RefinePlanes, BuiltSideBySideEqualThoseBuiltAlone) {
+  const int width = 150, height = 70;
+  WorkingState state;
+  test::PutFrame(state, true, test::NoisePicture(width, height, 5));
+  test::PutFrame(state, false, test::NoisePicture(width, height, 7));
+  const refine::FramePlanes alone[2] = {refine::FramePlanes(state, true, 1),
+                                        refine::FramePlanes(state, false, 1)};
+  for (int threads : {1, 2, 3}) {
+    const refine::FramePair pair(state, threads);
+    const refine::FramePlanes* both[2] = {&pair.left, &pair.right};
+    for (int side = 0; side < 2; ++side)
+      for (int y = 0; y < height; ++y) {
+        const auto same = [&](const auto* a, const auto* b) { return std::equal(a, a + width, b); };
+        for (int plane = 0; plane < 4; ++plane)
+          ASSERT_TRUE(same(both[side]->Census(plane, y), alone[side].Census(plane, y)))
+              << threads << " threads, side " << side << ", census " << plane << ", row " << y;
+        for (int plane = 0; plane < 3; ++plane)
+          ASSERT_TRUE(same(both[side]->Colour(plane, y), alone[side].Colour(plane, y)))
+              << threads << " threads, side " << side << ", colour " << plane << ", row " << y;
+        ASSERT_TRUE(same(both[side]->GreyRow(y), alone[side].GreyRow(y)))
+            << threads << " threads, side " << side << ", row " << y;
+      }
   }
 }
 
