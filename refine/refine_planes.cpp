@@ -2,7 +2,6 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
-#include <tbb/parallel_invoke.h>
 #include <tbb/task_arena.h>
 
 #include <algorithm>
@@ -102,7 +101,11 @@ FramePair::FramePair(const WorkingState& state, int threads) : left(state), righ
       planes.Fill(FrameOf(state, isLeft), SharedLoops());
       handOff.Back();
     };
-    tbb::parallel_invoke([&] { fill(left, true); }, [&] { fill(right, false); });
+    // A loop of two rather than parallel_invoke, whose joining the thread
+    // sanitizer cannot see into.
+    tbb::parallel_for(tbb::blocked_range<int>(0, 2, 1), [&](const tbb::blocked_range<int>& sides) {
+      for (int side = sides.begin(); side != sides.end(); ++side) fill(side == 0 ? left : right, side == 0);
+    });
     handOff.Joined();
   });
 }
