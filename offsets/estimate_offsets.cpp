@@ -29,14 +29,6 @@ double WorkingFactor(int width, int height, const OffsetTuning& tuning) {
   return std::min(1.0, static_cast<double>(tuning.workingSide) / std::max(width, height));
 }
 
-std::string Number(double value, int decimals) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  std::string result = text;
-  std::replace(result.begin(), result.end(), '.', ',');
-  return result;
-}
-
 std::string OffsetText(Offset offset) {
   char text[32];
   std::snprintf(text, sizeof text, "(%d, %d)", offset.x, offset.y);
@@ -280,8 +272,10 @@ OffsetEstimate AreaOf(const ConsistentMatches& consistent, const cv::Mat& leftGr
   estimate.nearMatch =
       Aim(Nearest(consistent, std::min(ends.high, static_cast<double>(nearX))), width, height);
   estimate.notice = estimate.clipped ? ClippedNotice(ends, estimate, inRun) : FoundNotice(estimate);
-  if (const std::string rows = RowsWidenedText(estimate); !rows.empty())
-    estimate.notice += " В" + rows.substr(std::string("в").size()) + ".";
+  if (const std::string rows = RowsWidenedText(estimate); !rows.empty()) {
+    estimate.notice.pop_back();  // the closing full stop
+    estimate.notice += "; " + rows + ".";
+  }
   return estimate;
 }
 
@@ -366,7 +360,8 @@ std::string TurnAndScaleText(const cv::Matx33d& total) {
   const double a = total(0, 0), b = total(0, 1);
   const double degrees = -std::atan2(b, a) * 180.0 / CV_PI;
   const double scale = 1.0 / std::hypot(a, b);
-  return " он был повёрнут на " + Number(degrees, 2) + "° и масштабирован в " + Number(scale, 3) + " раза";
+  return " он был повёрнут на " + RussianDecimal(degrees, 2) + "° и масштабирован в " +
+         RussianDecimal(scale, 3) + " раза";
 }
 
 // A map of frame pixels as a map of the columns view, whose x is the frame's y.
@@ -391,9 +386,10 @@ std::string Unkeystone(const cv::Mat& left, const cv::Mat& right, int width, int
     if (VerticalReach(turn, width, height, focal) <= tuning.keystoneAbove) break;
     if (std::max({std::fabs(undone.yaw + turn.yaw), std::fabs(undone.pitch + turn.pitch)}) >
         tuning.keystoneLimit)
-      return "; поворот камеры между снимками (" + Number(undone.yaw + turn.yaw, 1) + "° по горизонтали, " +
-             Number(undone.pitch + turn.pitch, 1) + "° по вертикали) больше, чем выравнивание исправляет (" +
-             Number(tuning.keystoneLimit, 0) + "°), и оставлен";
+      return "; поворот камеры между снимками (" + RussianDecimal(undone.yaw + turn.yaw, 1) +
+             "° по горизонтали, " + RussianDecimal(undone.pitch + turn.pitch, 1) +
+             "° по вертикали) больше, чем выравнивание исправляет (" +
+             RussianDecimal(tuning.keystoneLimit, 0) + "°), и оставлен";
     const cv::Matx33d next = InColumns(turn.Map(width, height, focal)) * total;
     PairEstimate unturned = EstimateOnColumns(Warped(left, next, tuning), right, width, height, tuning);
     if (!unturned.estimate.found) break;
@@ -403,8 +399,8 @@ std::string Unkeystone(const cv::Mat& left, const cv::Mat& right, int width, int
     undone.pitch += turn.pitch;
   }
   if (undone.yaw == 0 && undone.pitch == 0) return {};
-  return "; поворот камеры между снимками исправлен (" + Number(undone.yaw, 2) + "° по горизонтали, " +
-         Number(undone.pitch, 2) + "° по вертикали)";
+  return "; поворот камеры между снимками исправлен (" + RussianDecimal(undone.yaw, 2) +
+         "° по горизонтали, " + RussianDecimal(undone.pitch, 2) + "° по вертикали)";
 }
 
 }  // namespace

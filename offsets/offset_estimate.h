@@ -36,14 +36,19 @@ struct OffsetEstimate {
   double rowSpread = 0;
 };
 
+// A number as the notices write it: `decimals` places after a decimal comma.
+inline std::string RussianDecimal(double value, int decimals) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  std::string result = text;
+  std::replace(result.begin(), result.end(), '.', ',');
+  return result;
+}
+
 // What the widened rows are owed to, in Russian, or nothing.
 inline std::string RowsWidenedText(const OffsetEstimate& estimate) {
   if (estimate.rowSpread <= 0) return {};
-  char spread[32];
-  std::snprintf(spread, sizeof spread, "%.2f", estimate.rowSpread);
-  std::string text = spread;
-  std::replace(text.begin(), text.end(), '.', ',');
-  return "вертикальные смещения совпадений расходятся на " + text +
+  return "вертикальные смещения совпадений расходятся на " + RussianDecimal(estimate.rowSpread, 2) +
          " точки, больше половины точки: область охватывает строки от " +
          std::to_string(std::min(estimate.farOffset.y, estimate.nearOffset.y)) + " до " +
          std::to_string(std::max(estimate.farOffset.y, estimate.nearOffset.y));
