@@ -6,9 +6,6 @@
 #include <limits>
 #include <utility>
 
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-
 #include "search/tbb_handoff.h"
 
 namespace zorn::refine {
@@ -122,13 +119,10 @@ void SnapToEdges(const FramePlanes& right, std::span<float> fitted, std::vector<
     if (std::isfinite(value)) low = std::min(low, value), high = std::max(high, value);
   if (low > high) return;
   const int buckets = static_cast<int>(std::floor(high) - std::floor(low)) + 1;
-  TbbHandOff handOff;
-  handOff.Out();
-  tbb::parallel_for(tbb::blocked_range<int>(0, h, 8), [&](const tbb::blocked_range<int>& rows) {
-    handOff.In();
+  MarkedParallelFor(h, 8, [&](int top, int bottom) {
     std::vector<std::uint8_t> near(static_cast<std::size_t>(w));
     WeightedMedian median(right, before, params, weightOf, std::floor(low), buckets);
-    for (int y = rows.begin(); y != rows.end(); ++y) {
+    for (int y = top; y != bottom; ++y) {
       const std::size_t start = static_cast<std::size_t>(y) * w;
       NearJumps(before.data() + start, w, params, near);
       for (int x = 0; x < w; ++x) {
@@ -139,9 +133,7 @@ void SnapToEdges(const FramePlanes& right, std::span<float> fitted, std::vector<
         moved[start + x] = 1;
       }
     }
-    handOff.Back();
   });
-  handOff.Joined();
 }
 
 }  // namespace zorn::refine

@@ -1,7 +1,5 @@
 #include "refine/refine_planes.h"
 
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 
 #include <algorithm>
@@ -24,22 +22,9 @@ void InTurn(int count, int, const std::function<void(int, int)>& body) { body(0,
 // Loops shared among the threads of the arena it runs in.  Each loop's
 // bodies mark their start and end, so the next loop (and the caller) is seen
 // to follow every one of them.
-class SharedLoops {
- public:
-  void operator()(int count, int grain, const std::function<void(int, int)>& body) const {
-    handOff_.Out();
-    tbb::parallel_for(tbb::blocked_range<int>(0, count, grain),
-                      [this, &body](const tbb::blocked_range<int>& r) {
-                        handOff_.In();
-                        body(r.begin(), r.end());
-                        handOff_.Back();
-                      });
-    handOff_.Joined();
-  }
-
- private:
-  mutable TbbHandOff handOff_;
-};
+void SharedLoops(int count, int grain, const std::function<void(int, int)>& body) {
+  MarkedParallelFor(count, grain, body);
+}
 
 // `work()` in an arena of `threads`, seen to follow the caller and to be
 // followed by it.
@@ -84,7 +69,7 @@ FramePlanes::FramePlanes(const WorkingState& state, bool left, int threads) : Fr
   if (threads <= 1)
     Fill(FrameOf(state, left), InTurn);
   else
-    InArena(threads, [&] { Fill(FrameOf(state, left), SharedLoops()); });
+    InArena(threads, [&] { Fill(FrameOf(state, left), SharedLoops); });
 }
 
 FramePair::FramePair(const WorkingState& state, int threads) : left(state), right(state) {
@@ -93,20 +78,13 @@ FramePair::FramePair(const WorkingState& state, int threads) : left(state), righ
     right.Fill(FrameOf(state, false), InTurn);
     return;
   }
+  // A loop of two rather than parallel_invoke, whose joining the thread
+  // sanitizer cannot see into.
   InArena(threads, [&] {
-    TbbHandOff handOff;
-    handOff.Out();
-    const auto fill = [&](FramePlanes& planes, bool isLeft) {
-      handOff.In();
-      planes.Fill(FrameOf(state, isLeft), SharedLoops());
-      handOff.Back();
-    };
-    // A loop of two rather than parallel_invoke, whose joining the thread
-    // sanitizer cannot see into.
-    tbb::parallel_for(tbb::blocked_range<int>(0, 2, 1), [&](const tbb::blocked_range<int>& sides) {
-      for (int side = sides.begin(); side != sides.end(); ++side) fill(side == 0 ? left : right, side == 0);
+    MarkedParallelFor(2, 1, [&](int first, int end) {
+      for (int side = first; side != end; ++side)
+        (side == 0 ? left : right).Fill(FrameOf(state, side == 0), SharedLoops);
     });
-    handOff.Joined();
   });
 }
 

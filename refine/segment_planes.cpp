@@ -7,9 +7,6 @@
 #include <numeric>
 #include <random>
 
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-
 #include "search/tbb_handoff.h"
 
 namespace zorn::refine {
@@ -66,14 +63,7 @@ void Assign(const FramePlanes& right, const std::vector<Centre>& centres, const 
       }
     }
   };
-  TbbHandOff handOff;
-  handOff.Out();
-  tbb::parallel_for(tbb::blocked_range<int>(0, h, 16), [&](const tbb::blocked_range<int>& r) {
-    handOff.In();
-    band(r.begin(), r.end());
-    handOff.Back();
-  });
-  handOff.Joined();
+  MarkedParallelFor(h, 16, band);
 }
 
 void MoveCentres(const FramePlanes& right, const std::vector<std::int32_t>& label,
@@ -230,15 +220,9 @@ void FitSegmentPlanes(const FramePlanes& right, std::span<float> fitted,
       replaced[at] = 1;
     }
   };
-  TbbHandOff handOff;
-  handOff.Out();
-  tbb::parallel_for(tbb::blocked_range<std::int32_t>(0, count, 16),
-                    [&](const tbb::blocked_range<std::int32_t>& r) {
-                      handOff.In();
-                      for (std::int32_t k = r.begin(); k != r.end(); ++k) fit(k);
-                      handOff.Back();
-                    });
-  handOff.Joined();
+  MarkedParallelFor(count, 16, [&](std::int32_t first, std::int32_t end) {
+    for (std::int32_t k = first; k != end; ++k) fit(k);
+  });
 }
 
 }  // namespace zorn::refine

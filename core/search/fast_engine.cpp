@@ -269,16 +269,15 @@ void FastRowSearch::ComputeBlock(int firstRow, BlockChoices& block) {
 // frame its area reaches, a block at a time.
 void FastRowSearch::CopyPlanes(int lastRightRow, int lastLeftRow) {
   const int tiles = (input_.width + kTileColumns - 1) / kTileColumns;
-  tbb::parallel_for(0, tiles, [&](int tile) {
-    blockHandOff_.In();
-    CopyRightPlanes(Tile(state_.RightFrame, tile, input_.firstRightRow, lastRightRow), rightRows_,
-                    input_.radius);
-    if (input_.firstLeftRow <= lastLeftRow)
-      CopyLeftPlanes(Tile(state_.LeftFrame, tile, input_.firstLeftRow, lastLeftRow),
-                     leftRows_ + kSweepPadding);
-    blockHandOff_.Back();
+  MarkedParallelFor(tiles, 1, [&](int first, int end) {
+    for (int tile = first; tile != end; ++tile) {
+      CopyRightPlanes(Tile(state_.RightFrame, tile, input_.firstRightRow, lastRightRow), rightRows_,
+                      input_.radius);
+      if (input_.firstLeftRow <= lastLeftRow)
+        CopyLeftPlanes(Tile(state_.LeftFrame, tile, input_.firstLeftRow, lastLeftRow),
+                       leftRows_ + kSweepPadding);
+    }
   });
-  blockHandOff_.Joined();
 }
 
 // Every group over one share of the block, then the share's choices.

@@ -6,6 +6,9 @@
 // (two loop bodies never synchronise through them, so a race between the
 // threads of one loop is still found); in other builds they are nothing.
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 #if defined(__SANITIZE_THREAD__)
 #include <sanitizer/tsan_interface.h>
 #endif
@@ -41,5 +44,20 @@ class TbbHandOff {
   char back_ = 0;
   static inline char taskToken_ = 0;
 };
+
+// `body(first, end)` over pieces of 0..count, at least `grain` long, shared
+// among the threads of the arena it runs in; every piece is seen to follow
+// the caller, and the caller to follow every piece.
+template <typename Body>
+void MarkedParallelFor(int count, int grain, const Body& body) {
+  TbbHandOff handOff;
+  handOff.Out();
+  tbb::parallel_for(tbb::blocked_range<int>(0, count, grain), [&](const tbb::blocked_range<int>& piece) {
+    handOff.In();
+    body(piece.begin(), piece.end());
+    handOff.Back();
+  });
+  handOff.Joined();
+}
 
 }  // namespace zorn
