@@ -24,6 +24,8 @@
 // the common shift of every offset that a turn brings.
 //
 //   zorn_real_pairs_quality [testdata folder] [--scenes a,b] [--row-cost N]
+//                           [--keystone]  the turned cameras alone, each with
+//                                         what --align made of it
 
 #include <opencv2/calib3d.hpp>
 #include <opencv2/core.hpp>
@@ -362,7 +364,8 @@ struct Turn {
 const Turn kTurns[] = {{"untouched", 0, 0, 0}, {"yaw 1°", 1, 0, 0},      {"yaw 2°", 2, 0, 0},
                        {"pitch 1°", 0, 1, 0},  {"roll 0.5°", 0, 0, 0.5}, {"all four", 2, 1, 0.5}};
 
-void KeystoneTable(const fs::path& stereo, WorkingState& state) {
+void KeystoneTable(const fs::path& stereo, WorkingState& state, const std::vector<std::string>& only,
+                   bool tellAlign) {
   std::printf(
       "\n--auto --align --refine with the left camera turned, > 1 px of the non-occluded pixels, less the "
       "common shift:\n\n| scene "
@@ -371,6 +374,7 @@ void KeystoneTable(const fs::path& stereo, WorkingState& state) {
   std::printf("\n|---|---|---|---|---|---|---|\n");
   for (const test::Scene& scene : test::kScenes) {
     if (scene.nearX - scene.farX > kLongestSearch) continue;
+    if (!only.empty() && std::find(only.begin(), only.end(), scene.name) == only.end()) continue;
     if (!test::LoadScenePair(state, stereo / scene.name)) continue;
     const test::Truth truth = test::ReadTruth(stereo / scene.name, scene.scale);
     Pair pair;
@@ -393,6 +397,9 @@ void KeystoneTable(const fs::path& stereo, WorkingState& state) {
       if (estimate.found) {
         const Offsets found = Refined(state, estimate.farOffset, estimate.nearOffset, seconds);
         std::printf(" %.2f |", Judge(pair.truth, LessCommonShift(pair.truth, found)).one);
+        if (tellAlign)
+          std::printf(" %d,%d .. %d,%d%s |", estimate.farOffset.x, estimate.farOffset.y,
+                      estimate.nearOffset.x, estimate.nearOffset.y, estimate.notice.c_str());
       } else {
         std::printf(" none |");
       }
@@ -409,6 +416,7 @@ int main(int argc, char* argv[]) {
   namespace fs = std::filesystem;
   fs::path root = fs::path(ZORN_STEREO_DIR).parent_path();
   std::vector<std::string> only;
+  bool keystoneOnly = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--scenes" && i + 1 < argc) {
@@ -418,11 +426,18 @@ int main(int argc, char* argv[]) {
         only.push_back(list.substr(at, comma - at));
         at = comma + 1;
       }
+    } else if (arg == "--keystone") {
+      keystoneOnly = true;
     } else if (arg == "--row-cost" && i + 1 < argc) {
       zorn::gParams.rowCost = std::atoi(argv[++i]);
     } else {
       root = arg;
     }
+  }
+  if (keystoneOnly) {
+    auto state = std::make_unique<zorn::WorkingState>();
+    zorn::KeystoneTable(root / "stereo", *state, only, true);
+    return 0;
   }
   const std::vector<zorn::Pair> pairs = zorn::ReadPairs(root);
   if (pairs.empty()) {
@@ -442,6 +457,6 @@ int main(int argc, char* argv[]) {
     if (chosen) zorn::Row(pair, *state);
   }
   std::printf("(OpenCV %s, %d threads; the refined search on every core)\n", CV_VERSION, cv::getNumThreads());
-  if (only.empty() && fs::exists(root / "stereo")) zorn::KeystoneTable(root / "stereo", *state);
+  if (only.empty() && fs::exists(root / "stereo")) zorn::KeystoneTable(root / "stereo", *state, {}, false);
   return 0;
 }

@@ -187,11 +187,14 @@ double WidenRowsBySpread(AreaRows& rows, const std::vector<double>& fine, const 
 // the area has one row.
 void WidenByBlocks(AcrossEnds& ends, const cv::Mat& leftGrey, const cv::Mat& rightGrey, int width, int height,
                    const AreaRows& rows, const OffsetTuning& tuning) {
-  if (!tuning.dense || rows.Rise() != 0) return;
+  // Two rows are most often one vertical offset near a half that the
+  // model's ends round apart (a frame warped back by a camera turn): the
+  // blocks, nine pixels high, match across half a row.
+  if (!tuning.dense || rows.Rise() > 1) return;
   const double reach = std::max(tuning.denseMinReach, tuning.denseReach * (ends.high - ends.low));
   double denseLow = 0, denseHigh = 0;
-  if (DenseSpread(leftGrey, rightGrey, width, height, rows.bottom, ends.low - reach, ends.high + reach,
-                  tuning, denseLow, denseHigh)) {
+  if (DenseSpread(leftGrey, rightGrey, width, height, (rows.bottom + rows.top) / 2.0, ends.low - reach,
+                  ends.high + reach, tuning, denseLow, denseHigh)) {
     ends.low = std::min(ends.low, denseLow);
     ends.high = std::max(ends.high, denseHigh);
   }

@@ -175,6 +175,31 @@ TEST(EstimateOffsets, TwoPlanesGiveBothEnds) {
   }
 }
 
+// The same, the nearer rectangle faint enough that the features gather on
+// the background, and the rows off by about half a pixel (0.3 to 0.7 across
+// the frame), which the area's two rows stand for: the near end still comes
+// from block matching, as it does with one row.
+TEST(EstimateOffsets, FaintNearPlaneIsFoundOnTwoRows) {
+  WorkingState state;
+  const int width = 400, height = 300, far = 8, near = 14;
+  auto inFront = [](double x, double y) { return x >= 120 && x < 280 && y >= 80 && y < 220; };
+  auto faint = [](double x, double y, int ch) {
+    return static_cast<std::int16_t>(128 + (Texture(x, y, ch, 11) - 128) / 5);
+  };
+  auto rise = [&](double x) { return 0.3 + 0.4 * x / width; };
+  Paint(state, false, width, height,
+        [&](double x, double y, int ch) { return inFront(x, y) ? faint(x, y, ch) : Texture(x, y, ch, 12); });
+  Paint(state, true, width, height, [&](double x, double y, int ch) {
+    const double up = y - rise(x);
+    return inFront(x - near, up) ? faint(x - near, up, ch) : Texture(x - far, up, ch, 12);
+  });
+  const OffsetEstimate e = EstimateOffsets(state);
+  ASSERT_TRUE(e.found) << e.notice;
+  EXPECT_EQ(std::abs(e.nearOffset.y - e.farOffset.y), 1) << e.notice;
+  EXPECT_LE(e.farOffset.x, far);
+  EXPECT_GE(e.nearOffset.x, near) << e.notice;
+}
+
 std::vector<std::int16_t> LeftPixels(const WorkingState& state) {
   const std::size_t n = WorkingState::FrameIndex(state.FrameWidth, 0, 0);
   return {state.LeftFrame.get(), state.LeftFrame.get() + n};
