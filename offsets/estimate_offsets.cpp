@@ -184,7 +184,7 @@ double WidenRowsBySpread(AreaRows& rows, const std::vector<double>& fine, const 
 }
 
 // The ends widened to what block matching finds between the frames, where
-// the area has one row.
+// the area has one row or two.
 void WidenByBlocks(AcrossEnds& ends, const cv::Mat& leftGrey, const cv::Mat& rightGrey, int width, int height,
                    const AreaRows& rows, const OffsetTuning& tuning) {
   // Two rows are most often one vertical offset near a half that the
@@ -242,15 +242,16 @@ std::string FoundNotice(const OffsetEstimate& estimate) {
 }
 
 // Turns the consistent matches into the rectangle of offsets.
-OffsetEstimate AreaOf(const ConsistentMatches& consistent, const cv::Mat& leftGrey, const cv::Mat& rightGrey,
-                      int width, int height, const OffsetTuning& tuning) {
+OffsetEstimate AreaOf(const ConsistentMatches& consistent, const std::vector<FineOffset>& fineOffsets,
+                      const cv::Mat& leftGrey, const cv::Mat& rightGrey, int width, int height,
+                      const OffsetTuning& tuning) {
   OffsetEstimate estimate;
   estimate.matches = static_cast<int>(consistent.pairs.size());
   AcrossEnds ends = EndsAcross(consistent.pairs, tuning);
   AreaRows rows = RowsOf(consistent);
   WidenByBlocks(ends, leftGrey, rightGrey, width, height, rows, tuning);
-  std::vector<double> fine =
-      FineVerticalOffsets(leftGrey, rightGrey, WorkingFactor(width, height, tuning), consistent.pairs);
+  std::vector<double> fine;
+  for (const FineOffset& f : fineOffsets) fine.push_back(f.offsetY);
   std::sort(fine.begin(), fine.end());
   estimate.rowSpread = WidenRowsBySpread(rows, fine, tuning);
   if (rows.Rise() > kLongestSearch) {
@@ -406,6 +407,32 @@ std::string Unkeystone(const cv::Mat& left, const cv::Mat& right, int width, int
          "° по горизонтали, " + RussianDecimal(undone.pitch, 2) + "° по вертикали)";
 }
 
+// After the turns and the scale, what is left of the rows' disagreement is
+// below a pixel, where the features' own positions say little: a plane
+// through the matches' fine vertical offsets gives it, and the left frame's
+// rows are moved by their fraction of a pixel (the whole rows nearest the
+// frame's middle stay the area's).  Rows half a pixel off cost the search
+// more than the resampling does.  Says how far they were off, or nothing.
+std::string LevelFinely(const cv::Mat& left, const cv::Mat& right, int width, int height,
+                        const OffsetTuning& tuning, cv::Matx33d& total, PairEstimate& current) {
+  RowPlane plane;
+  if (!FitRowPlane(current.fine, tuning.minMatches, plane)) return {};
+  plane.a -= std::round(plane.At((width - 1) / 2.0, (height - 1) / 2.0));
+  double most = 0;
+  for (const double x : {0.0, width - 1.0})
+    for (const double y : {0.0, height - 1.0}) most = std::max(most, std::fabs(plane.At(x, y)));
+  if (most <= kAlignedWithin) return {};
+  // A left point (x, y) belongs on the right frame's row y - offset.
+  const cv::Matx33d rows(1, 0, 0, -plane.b, 1 - plane.c, -plane.a, 0, 0, 1);
+  const cv::Matx33d next = InColumns(rows) * total;
+  PairEstimate finer = EstimateOnColumns(Warped(left, next, tuning), right, width, height, tuning);
+  if (!finer.estimate.found) return {};
+  total = next;
+  current = std::move(finer);
+  return "; строки подогнаны с точностью до доли точки (они расходились до " + RussianDecimal(most, 2) +
+         " точки)";
+}
+
 }  // namespace
 
 PairEstimate EstimateOnColumns(const cv::Mat& left, const cv::Mat& right, int width, int height,
@@ -422,7 +449,8 @@ PairEstimate EstimateOnColumns(const cv::Mat& left, const cv::Mat& right, int wi
     result.estimate.notice = TooFew(count, tuning.minMatches);
     return result;
   }
-  result.estimate = AreaOf(consistent, leftGrey, rightGrey, width, height, tuning);
+  result.fine = FineVerticalOffsets(leftGrey, rightGrey, factor, consistent.pairs);
+  result.estimate = AreaOf(consistent, result.fine, leftGrey, rightGrey, width, height, tuning);
   return result;
 }
 
@@ -457,6 +485,7 @@ OffsetEstimate AlignAndEstimate(WorkingState& state, const OffsetTuning& tuning)
     done = TurnAndScaleText(total * before.inv());
   }
   if (!current.estimate.found) return current.estimate;
+  const std::string finely = LevelFinely(left, right, width, height, tuning, total, current);
   if (total == cv::Matx33d::eye()) {
     const std::string why = keystone.empty()
                                 ? "Кадры не повёрнуты друг относительно друга, выравнивание не понадобилось. "
@@ -466,7 +495,7 @@ OffsetEstimate AlignAndEstimate(WorkingState& state, const OffsetTuning& tuning)
   }
   Warped(left, total, tuning).copyTo(left);
   current.estimate.aligned = true;
-  const std::string what = done + keystone;  // each part starts with its separator
+  const std::string what = done + keystone + finely;  // each part starts with its separator
   current.estimate.notice =
       "Левый кадр выровнен по правому:" + what.substr(done.empty() ? 1 : 0) + ". " + current.estimate.notice;
   return current.estimate;

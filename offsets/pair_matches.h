@@ -142,10 +142,16 @@ ConsistentMatches ConsistentPairs(const cv::Mat& leftGrey, const cv::Mat& rightG
                                   const OffsetTuning& tuning);
 
 // The whole estimate on two frame views.
+// A match's vertical offset to a fraction of a pixel, where its left point is.
+struct FineOffset {
+  double leftX = 0, leftY = 0, offsetY = 0;
+};
+
 struct PairEstimate {
   OffsetEstimate estimate;
   RowModel model;
   std::vector<PointPair> pairs;  // the consistent matches
+  std::vector<FineOffset> fine;  // those of them followed to a fraction of a pixel
 };
 PairEstimate EstimateOnColumns(const cv::Mat& left, const cv::Mat& right, int width, int height,
                                const OffsetTuning& tuning);

@@ -1,5 +1,6 @@
 #include "vertical_spread.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -59,9 +60,9 @@ std::optional<double> FineShift(const cv::Mat& left, const cv::Mat& right, cv::P
 
 }  // namespace
 
-std::vector<double> FineVerticalOffsets(const cv::Mat& leftGrey, const cv::Mat& rightGrey, double factor,
-                                        const std::vector<PointPair>& pairs) {
-  std::vector<double> offsets;
+std::vector<FineOffset> FineVerticalOffsets(const cv::Mat& leftGrey, const cv::Mat& rightGrey, double factor,
+                                            const std::vector<PointPair>& pairs) {
+  std::vector<FineOffset> offsets;
   for (const PointPair& m : pairs) {
     // In the columns view x is the frame's y and y the frame's x.
     const cv::Point l(static_cast<int>(std::lround(m.leftY * factor)),
@@ -70,9 +71,41 @@ std::vector<double> FineVerticalOffsets(const cv::Mat& leftGrey, const cv::Mat& 
                       static_cast<int>(std::lround(m.rightX * factor)));
     if (!Inside(leftGrey, l, kReach) || !Inside(rightGrey, r, 0)) continue;
     if (const auto fine = FineShift(leftGrey, rightGrey, l, r))
-      offsets.push_back((l.x - r.x + *fine) / factor);
+      offsets.push_back({m.leftX, m.leftY, (l.x - r.x + *fine) / factor});
   }
   return offsets;
+}
+
+namespace {
+
+bool FitPlane(const std::vector<const FineOffset*>& points, RowPlane& plane) {
+  cv::Matx33d normal = cv::Matx33d::zeros();
+  cv::Vec3d right(0, 0, 0);
+  for (const FineOffset* p : points) {
+    const cv::Vec3d row(1, p->leftX, p->leftY);
+    normal += row * row.t();
+    right += row * p->offsetY;
+  }
+  cv::Vec3d solved;
+  if (!cv::solve(normal, right, solved, cv::DECOMP_CHOLESKY)) return false;
+  plane = {solved[0], solved[1], solved[2]};
+  return true;
+}
+
+}  // namespace
+
+bool FitRowPlane(const std::vector<FineOffset>& fine, int least, RowPlane& plane) {
+  std::vector<const FineOffset*> kept;
+  for (const FineOffset& f : fine) kept.push_back(&f);
+  if (static_cast<int>(kept.size()) < least || !FitPlane(kept, plane)) return false;
+  std::vector<double> misses;
+  for (const FineOffset* p : kept) misses.push_back(std::fabs(p->offsetY - plane.At(p->leftX, p->leftY)));
+  std::nth_element(misses.begin(), misses.begin() + misses.size() / 2, misses.end());
+  const double within = 3 * misses[misses.size() / 2];
+  std::erase_if(kept, [&](const FineOffset* p) {
+    return std::fabs(p->offsetY - plane.At(p->leftX, p->leftY)) > within;
+  });
+  return static_cast<int>(kept.size()) >= least && FitPlane(kept, plane);
 }
 
 }  // namespace zorn

@@ -15,7 +15,17 @@ namespace zorn {
 // The vertical offset of each match that both grey views (columns view,
 // shrunk by `factor`) hold whole around it, in frame pixels; matches too
 // near an edge or on a flat patch are left out.
-std::vector<double> FineVerticalOffsets(const cv::Mat& leftGrey, const cv::Mat& rightGrey, double factor,
-                                        const std::vector<PointPair>& pairs);
+std::vector<FineOffset> FineVerticalOffsets(const cv::Mat& leftGrey, const cv::Mat& rightGrey, double factor,
+                                            const std::vector<PointPair>& pairs);
+
+// The plane offsetY = a + b x + c y through the fine offsets, fitted by
+// least squares and fitted again without those further than three median
+// misses from it (false matches, patches on an edge); false with fewer
+// than `least` offsets.
+struct RowPlane {
+  double a = 0, b = 0, c = 0;
+  double At(double x, double y) const { return a + b * x + c * y; }
+};
+bool FitRowPlane(const std::vector<FineOffset>& fine, int least, RowPlane& plane);
 
 }  // namespace zorn

@@ -286,6 +286,33 @@ TEST(AlignAndEstimate, TurnedCameraIsWarpedBack) {
   }
 }
 
+// Rows off by a fraction of a pixel that changes across the frame, as a
+// real rig or a camera turn warped back leaves them: the search would need
+// extra rows, or miss; --align moves the left frame's rows by that fraction,
+// and the area keeps one row.
+TEST(AlignAndEstimate, RowsOffByAFractionAreMovedOntoTheirRows) {
+  const int width = 400, height = 300;
+  WorkingState state;
+  auto rise = [&](double x) { return 0.35 + 0.3 * x / width; };
+  Paint(state, false, width, height, Textured(7));
+  Paint(state, true, width, height,
+        [&](double x, double y, int c) { return Texture(x - 12, y - rise(x - 12), c, 7); });
+  const OffsetEstimate before = EstimateOffsets(state);
+  ASSERT_TRUE(before.found) << before.notice;
+  EXPECT_GT(std::abs(before.nearOffset.y - before.farOffset.y), 0) << before.notice;
+
+  const OffsetEstimate e = AlignAndEstimate(state);
+  ASSERT_TRUE(e.found) << e.notice;
+  EXPECT_TRUE(e.aligned);
+  EXPECT_NE(e.notice.find("строки подогнаны с точностью до доли точки"), std::string::npos) << e.notice;
+  EXPECT_EQ(e.nearOffset.y, e.farOffset.y) << e.notice;
+  EXPECT_TRUE(Contains(e, 12)) << e.notice;
+  const OffsetEstimate again = EstimateOffsets(state);
+  ASSERT_TRUE(again.found);
+  EXPECT_EQ(again.nearOffset.y, again.farOffset.y) << again.notice;
+  EXPECT_EQ(again.rowSpread, 0) << again.notice;
+}
+
 // Whether the area holds the offset (truthX, 0).
 bool HoldsOffset(const OffsetEstimate& e, int truthX) {
   return Contains(e, truthX) && std::min(e.farOffset.y, e.nearOffset.y) <= 0 &&
