@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include <opencv2/calib3d.hpp>
 #include <opencv2/imgproc.hpp>
@@ -328,11 +329,25 @@ cv::Matx33d Levelling(const RowModel& model, int width, int height) {
   return {a, b, model.r, -b, a, shiftX, 0, 0, 1};
 }
 
-cv::Mat Warped(const cv::Mat& columns, const cv::Matx33d& map, const OffsetTuning& tuning) {
+// The left frame (columns view) through `map`, and then, with `rows`, each
+// point moved down by the field's offset: the view's point (u, v) (frame
+// (v, u)) shows what `map` put at frame (v, u + offset).
+cv::Mat Warped(const cv::Mat& columns, const cv::Matx33d& map, const OffsetTuning& tuning,
+               const RowField* rows = nullptr) {
   cv::Mat warped;
   // Repeated edge pixels rather than black: a black edge is a strong
   // feature that the right frame does not have.
-  if (map(2, 0) == 0 && map(2, 1) == 0)
+  if (rows) {
+    const cv::Matx33d back = map.inv();
+    cv::Mat fromX(columns.size(), CV_32FC1), fromY(columns.size(), CV_32FC1);
+    for (int v = 0; v < columns.rows; ++v)
+      for (int u = 0; u < columns.cols; ++u) {
+        const cv::Vec3d from = back * cv::Vec3d(u + rows->At(v, u), v, 1);
+        fromX.at<float>(v, u) = static_cast<float>(from[0] / from[2]);
+        fromY.at<float>(v, u) = static_cast<float>(from[1] / from[2]);
+      }
+    cv::remap(columns, warped, fromX, fromY, tuning.interpolation, cv::BORDER_REPLICATE);
+  } else if (map(2, 0) == 0 && map(2, 1) == 0)
     cv::warpAffine(columns, warped, cv::Mat(map).rowRange(0, 2), columns.size(), tuning.interpolation,
                    cv::BORDER_REPLICATE);
   else
@@ -408,26 +423,25 @@ std::string Unkeystone(const cv::Mat& left, const cv::Mat& right, int width, int
 }
 
 // After the turns and the scale, what is left of the rows' disagreement is
-// below a pixel, where the features' own positions say little: a plane
+// below a pixel, where the features' own positions say little: a surface
 // through the matches' fine vertical offsets gives it, and the left frame's
 // rows are moved by their fraction of a pixel (the whole rows nearest the
 // frame's middle stay the area's).  Rows half a pixel off cost the search
-// more than the resampling does.  Says how far they were off, or nothing.
+// more than the resampling does.  Only where the matches are more than a
+// quarter of a pixel off: the field is not trusted beyond the frame's parts
+// that show features.  Says how far they were off, or nothing.
 std::string LevelFinely(const cv::Mat& left, const cv::Mat& right, int width, int height,
-                        const OffsetTuning& tuning, cv::Matx33d& total, PairEstimate& current) {
-  RowPlane plane;
-  if (!FitRowPlane(current.fine, tuning.minMatches, plane)) return {};
-  plane.a -= std::round(plane.At((width - 1) / 2.0, (height - 1) / 2.0));
+                        const OffsetTuning& tuning, const cv::Matx33d& total, std::optional<RowField>& rows,
+                        PairEstimate& current) {
+  RowField field(width, height);
+  if (!field.Fit(current.fine, tuning.minMatches)) return {};
+  field.Lower(std::round(field.At((width - 1) / 2.0, (height - 1) / 2.0)));
   double most = 0;
-  for (const double x : {0.0, width - 1.0})
-    for (const double y : {0.0, height - 1.0}) most = std::max(most, std::fabs(plane.At(x, y)));
+  for (const FineOffset& f : current.fine) most = std::max(most, std::fabs(field.At(f.leftX, f.leftY)));
   if (most <= kAlignedWithin) return {};
-  // A left point (x, y) belongs on the right frame's row y - offset.
-  const cv::Matx33d rows(1, 0, 0, -plane.b, 1 - plane.c, -plane.a, 0, 0, 1);
-  const cv::Matx33d next = InColumns(rows) * total;
-  PairEstimate finer = EstimateOnColumns(Warped(left, next, tuning), right, width, height, tuning);
+  PairEstimate finer = EstimateOnColumns(Warped(left, total, tuning, &field), right, width, height, tuning);
   if (!finer.estimate.found) return {};
-  total = next;
+  rows = field;
   current = std::move(finer);
   return "; строки подогнаны с точностью до доли точки (они расходились до " + RussianDecimal(most, 2) +
          " точки)";
@@ -485,15 +499,16 @@ OffsetEstimate AlignAndEstimate(WorkingState& state, const OffsetTuning& tuning)
     done = TurnAndScaleText(total * before.inv());
   }
   if (!current.estimate.found) return current.estimate;
-  const std::string finely = LevelFinely(left, right, width, height, tuning, total, current);
-  if (total == cv::Matx33d::eye()) {
+  std::optional<RowField> rows;
+  const std::string finely = LevelFinely(left, right, width, height, tuning, total, rows, current);
+  if (total == cv::Matx33d::eye() && !rows) {
     const std::string why = keystone.empty()
                                 ? "Кадры не повёрнуты друг относительно друга, выравнивание не понадобилось. "
                                 : "Левый кадр не выровнен:" + keystone.substr(1) + ". ";
     current.estimate.notice = why + current.estimate.notice;
     return current.estimate;
   }
-  Warped(left, total, tuning).copyTo(left);
+  Warped(left, total, tuning, rows ? &*rows : nullptr).copyTo(left);
   current.estimate.aligned = true;
   const std::string what = done + keystone + finely;  // each part starts with its separator
   current.estimate.notice =

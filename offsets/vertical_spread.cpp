@@ -76,36 +76,44 @@ std::vector<FineOffset> FineVerticalOffsets(const cv::Mat& leftGrey, const cv::M
   return offsets;
 }
 
-namespace {
+std::array<double, RowField::kTerms> RowField::Terms(double x, double y) const {
+  const double u = x / width_ - 0.5, v = y / height_ - 0.5;
+  return {1, u, v, u * u, u * v, v * v};
+}
 
-bool FitPlane(const std::vector<const FineOffset*>& points, RowPlane& plane) {
-  cv::Matx33d normal = cv::Matx33d::zeros();
-  cv::Vec3d right(0, 0, 0);
+double RowField::At(double x, double y) const {
+  const auto terms = Terms(x, y);
+  double sum = 0;
+  for (int i = 0; i < kTerms; ++i) sum += k_[i] * terms[i];
+  return sum;
+}
+
+bool RowField::Solve(const std::vector<const FineOffset*>& points) {
+  cv::Mat normal = cv::Mat::zeros(kTerms, kTerms, CV_64F), right = cv::Mat::zeros(kTerms, 1, CV_64F);
   for (const FineOffset* p : points) {
-    const cv::Vec3d row(1, p->leftX, p->leftY);
-    normal += row * row.t();
-    right += row * p->offsetY;
+    const auto t = Terms(p->leftX, p->leftY);
+    for (int i = 0; i < kTerms; ++i) {
+      right.at<double>(i) += t[i] * p->offsetY;
+      for (int j = 0; j < kTerms; ++j) normal.at<double>(i, j) += t[i] * t[j];
+    }
   }
-  cv::Vec3d solved;
+  cv::Mat solved;
   if (!cv::solve(normal, right, solved, cv::DECOMP_CHOLESKY)) return false;
-  plane = {solved[0], solved[1], solved[2]};
+  for (int i = 0; i < kTerms; ++i) k_[i] = solved.at<double>(i);
   return true;
 }
 
-}  // namespace
-
-bool FitRowPlane(const std::vector<FineOffset>& fine, int least, RowPlane& plane) {
+bool RowField::Fit(const std::vector<FineOffset>& fine, int least) {
   std::vector<const FineOffset*> kept;
   for (const FineOffset& f : fine) kept.push_back(&f);
-  if (static_cast<int>(kept.size()) < least || !FitPlane(kept, plane)) return false;
+  if (static_cast<int>(kept.size()) < std::max(least, kTerms) || !Solve(kept)) return false;
   std::vector<double> misses;
-  for (const FineOffset* p : kept) misses.push_back(std::fabs(p->offsetY - plane.At(p->leftX, p->leftY)));
+  for (const FineOffset* p : kept) misses.push_back(std::fabs(p->offsetY - At(p->leftX, p->leftY)));
   std::nth_element(misses.begin(), misses.begin() + misses.size() / 2, misses.end());
   const double within = 3 * misses[misses.size() / 2];
-  std::erase_if(kept, [&](const FineOffset* p) {
-    return std::fabs(p->offsetY - plane.At(p->leftX, p->leftY)) > within;
-  });
-  return static_cast<int>(kept.size()) >= least && FitPlane(kept, plane);
+  std::erase_if(kept,
+                [&](const FineOffset* p) { return std::fabs(p->offsetY - At(p->leftX, p->leftY)) > within; });
+  return static_cast<int>(kept.size()) >= std::max(least, kTerms) && Solve(kept);
 }
 
 }  // namespace zorn

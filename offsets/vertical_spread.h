@@ -5,6 +5,7 @@
 // compared instead, and a parabola through the three costs nearest the
 // best row gives the fraction.
 
+#include <array>
 #include <opencv2/core.hpp>
 #include <vector>
 
@@ -18,14 +19,28 @@ namespace zorn {
 std::vector<FineOffset> FineVerticalOffsets(const cv::Mat& leftGrey, const cv::Mat& rightGrey, double factor,
                                             const std::vector<PointPair>& pairs);
 
-// The plane offsetY = a + b x + c y through the fine offsets, fitted by
-// least squares and fitted again without those further than three median
-// misses from it (false matches, patches on an edge); false with fewer
-// than `least` offsets.
-struct RowPlane {
-  double a = 0, b = 0, c = 0;
-  double At(double x, double y) const { return a + b * x + c * y; }
+// The vertical offset over the frame: a quadratic surface in x and y,
+// measured from the frame's middle in frame sizes.  Real rigs leave rows
+// that are not one plane: the two cameras' lenses corrected a little
+// differently.
+class RowField {
+ public:
+  RowField() = default;
+  RowField(int width, int height) : width_(width), height_(height) {}
+  double At(double x, double y) const;
+  // The same field less `rows` everywhere.
+  void Lower(double rows) { k_[0] -= rows; }
+  // Least squares through the fine offsets, then again without those
+  // further than three median misses from the first (false matches,
+  // patches on an edge); false with fewer than `least` offsets.
+  bool Fit(const std::vector<FineOffset>& fine, int least);
+
+ private:
+  static constexpr int kTerms = 6;
+  std::array<double, kTerms> Terms(double x, double y) const;
+  bool Solve(const std::vector<const FineOffset*>& points);
+  double width_ = 1, height_ = 1;
+  std::array<double, kTerms> k_{};
 };
-bool FitRowPlane(const std::vector<FineOffset>& fine, int least, RowPlane& plane);
 
 }  // namespace zorn
