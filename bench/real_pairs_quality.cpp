@@ -21,7 +21,10 @@
 // A second table turns the left camera of the rectified scenes of stereo/
 // (yaw, pitch, roll about its centre, as a hand-held second shot does) and
 // scores --auto --align --refine against the untouched pair's truth, less
-// the common shift of every offset that a turn brings.
+// the common shift of every offset that a turn brings; a third the same
+// with the left frame aligned instead by the left half of an uncalibrated
+// rectification (Hartley's, as OpenCV's stereoRectifyUncalibrated gives
+// it), then --auto --refine.
 //
 //   zorn_real_pairs_quality [testdata folder] [--scenes a,b] [--row-cost N]
 //                           [--keystone]  the turned cameras alone, each with
@@ -29,6 +32,7 @@
 
 #include <opencv2/calib3d.hpp>
 #include <opencv2/core.hpp>
+#include <opencv2/features2d.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -364,11 +368,55 @@ struct Turn {
 const Turn kTurns[] = {{"untouched", 0, 0, 0}, {"yaw 1°", 1, 0, 0},      {"yaw 2°", 2, 0, 0},
                        {"pitch 1°", 0, 1, 0},  {"roll 0.5°", 0, 0, 0.5}, {"all four", 2, 1, 0.5}};
 
+// The left half of an uncalibrated rectification: the fundamental matrix
+// from ORB matches (RANSAC, 1 px), Hartley's homographies H1 and H2 that
+// put both frames on common rows, and the left frame taken by H2^-1 H1 into
+// the right frame's own coordinates, which the depth map keeps.  Empty
+// where the matches give no fundamental matrix.
+cv::Mat HartleyLeft(const cv::Mat& left, const cv::Mat& right) {
+  const cv::Ptr<cv::ORB> orb = cv::ORB::create(3000);
+  std::vector<cv::KeyPoint> leftPoints, rightPoints;
+  cv::Mat leftDescriptors, rightDescriptors;
+  orb->detectAndCompute(left, cv::noArray(), leftPoints, leftDescriptors);
+  orb->detectAndCompute(right, cv::noArray(), rightPoints, rightDescriptors);
+  std::vector<cv::DMatch> matches;
+  cv::BFMatcher(cv::NORM_HAMMING, true).match(leftDescriptors, rightDescriptors, matches);
+  std::vector<cv::Point2f> from, to;
+  for (const cv::DMatch& m : matches) {
+    from.push_back(leftPoints[m.queryIdx].pt);
+    to.push_back(rightPoints[m.trainIdx].pt);
+  }
+  if (from.size() < 8) return {};
+  std::vector<std::uint8_t> inlier;
+  const cv::Mat fundamental = cv::findFundamentalMat(from, to, cv::FM_RANSAC, 1.0, 0.999, inlier);
+  if (fundamental.rows != 3) return {};
+  std::vector<cv::Point2f> keptFrom, keptTo;
+  for (std::size_t i = 0; i < from.size(); ++i)
+    if (inlier[i]) keptFrom.push_back(from[i]), keptTo.push_back(to[i]);
+  cv::Mat h1, h2;
+  if (!cv::stereoRectifyUncalibrated(keptFrom, keptTo, fundamental, left.size(), h1, h2, 1.0)) return {};
+  cv::Mat warped;
+  cv::warpPerspective(left, warped, h2.inv() * h1, left.size(), cv::INTER_CUBIC, cv::BORDER_REPLICATE);
+  return warped;
+}
+
+// --auto over the pair as it stands and the refined search over its area,
+// judged less the common shift: "none" where no area is found.
+std::string AutoRefined(const Pair& pair, WorkingState& state, const OffsetEstimate& estimate) {
+  if (!estimate.found) return "none";
+  double seconds = 0;
+  const Offsets found = Refined(state, estimate.farOffset, estimate.nearOffset, seconds);
+  char cell[32];
+  std::snprintf(cell, sizeof cell, "%.2f", Judge(pair.truth, LessCommonShift(pair.truth, found)).one);
+  return cell;
+}
+
 void KeystoneTable(const fs::path& stereo, WorkingState& state, const std::vector<std::string>& only,
                    bool tellAlign) {
   std::printf(
       "\n--auto --align --refine with the left camera turned, > 1 px of the non-occluded pixels, less the "
-      "common shift:\n\n| scene "
+      "common shift; after the slash the left frame aligned by Hartley's uncalibrated rectification's left "
+      "half, then --auto --refine:\n\n| scene "
       "|");
   for (const Turn& turn : kTurns) std::printf(" %s |", turn.name);
   std::printf("\n|---|---|---|---|---|---|---|\n");
@@ -390,19 +438,21 @@ void KeystoneTable(const fs::path& stereo, WorkingState& state, const std::vecto
     std::printf("| %s |", scene.name);
     const cv::Mat untouched = pair.left;
     for (const Turn& turn : kTurns) {
-      pair.left = Turned(untouched, turn.yaw, turn.pitch, turn.roll);
+      const cv::Mat turned = Turned(untouched, turn.yaw, turn.pitch, turn.roll);
+      pair.left = turned;
       PutPair(pair, state);
       const OffsetEstimate estimate = AlignAndEstimate(state);
-      double seconds = 0;
-      if (estimate.found) {
-        const Offsets found = Refined(state, estimate.farOffset, estimate.nearOffset, seconds);
-        std::printf(" %.2f |", Judge(pair.truth, LessCommonShift(pair.truth, found)).one);
-        if (tellAlign)
-          std::printf(" %d,%d .. %d,%d%s |", estimate.farOffset.x, estimate.farOffset.y,
-                      estimate.nearOffset.x, estimate.nearOffset.y, estimate.notice.c_str());
-      } else {
-        std::printf(" none |");
+      const std::string ours = AutoRefined(pair, state, estimate);
+      pair.left = HartleyLeft(turned, pair.right);
+      std::string hartley = "none";
+      if (!pair.left.empty()) {
+        PutPair(pair, state);
+        hartley = AutoRefined(pair, state, EstimateOffsets(state));
       }
+      std::printf(" %s / %s |", ours.c_str(), hartley.c_str());
+      if (tellAlign && estimate.found)
+        std::printf(" %d,%d .. %d,%d%s |", estimate.farOffset.x, estimate.farOffset.y, estimate.nearOffset.x,
+                    estimate.nearOffset.y, estimate.notice.c_str());
       std::fflush(stdout);
     }
     std::printf("\n");
