@@ -648,8 +648,10 @@ Raises OSError naming the file when a file is refused.)");
 Find the far and the near offset of a pair from features both frames show.
 
 left, right: uint8 arrays (height, width, 3) of the same size.
-align: when the frames differ by a rotation or a scale, warp the left frame
-    so that vertical offsets vanish, then estimate on the aligned pair.
+align: when the frames differ by a rotation or a scale, or the camera was
+    turned between the shots, warp the left frame so that vertical offsets
+    vanish (down to the fraction of a pixel the rows are still off), then
+    estimate on the aligned pair.
 
 Returns OffsetEstimate(far, near, matches, notice, clipped, aligned,
 aligned_left): far and near as (x, y), the number of consistent matches,
