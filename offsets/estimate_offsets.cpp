@@ -338,15 +338,14 @@ cv::Mat Warped(const cv::Mat& columns, const cv::Matx33d& map, const OffsetTunin
   // Repeated edge pixels rather than black: a black edge is a strong
   // feature that the right frame does not have.
   if (rows) {
-    const cv::Matx33d back = map.inv();
-    cv::Mat fromX(columns.size(), CV_32FC1), fromY(columns.size(), CV_32FC1);
-    for (int v = 0; v < columns.rows; ++v)
-      for (int u = 0; u < columns.cols; ++u) {
-        const cv::Vec3d from = back * cv::Vec3d(u + rows->At(v, u), v, 1);
-        fromX.at<float>(v, u) = static_cast<float>(from[0] / from[2]);
-        fromY.at<float>(v, u) = static_cast<float>(from[1] / from[2]);
-      }
-    cv::remap(columns, warped, fromX, fromY, tuning.interpolation, cv::BORDER_REPLICATE);
+    cv::Mat moved(columns.size(), CV_32FC2), from;
+    for (int v = 0; v < columns.rows; ++v) {
+      auto* row = moved.ptr<cv::Vec2f>(v);
+      for (int u = 0; u < columns.cols; ++u)
+        row[u] = {static_cast<float>(u + rows->At(v, u)), static_cast<float>(v)};
+    }
+    cv::perspectiveTransform(moved, from, map.inv());
+    cv::remap(columns, warped, from, cv::noArray(), tuning.interpolation, cv::BORDER_REPLICATE);
   } else if (map(2, 0) == 0 && map(2, 1) == 0)
     cv::warpAffine(columns, warped, cv::Mat(map).rowRange(0, 2), columns.size(), tuning.interpolation,
                    cv::BORDER_REPLICATE);
@@ -452,6 +451,7 @@ std::string LevelFinely(const cv::Mat& left, const cv::Mat& right, int width, in
 PairEstimate EstimateOnColumns(const cv::Mat& left, const cv::Mat& right, int width, int height,
                                const OffsetTuning& tuning) {
   PairEstimate result;
+  result.left = left;
   const double factor = WorkingFactor(width, height, tuning);
   const cv::Mat leftGrey = GreyColumns(left, factor), rightGrey = GreyColumns(right, factor);
   const ConsistentMatches consistent = ConsistentPairs(leftGrey, rightGrey, factor, tuning);
@@ -508,7 +508,7 @@ OffsetEstimate AlignAndEstimate(WorkingState& state, const OffsetTuning& tuning)
     current.estimate.notice = why + current.estimate.notice;
     return current.estimate;
   }
-  Warped(left, total, tuning, rows ? &*rows : nullptr).copyTo(left);
+  current.left.copyTo(left);
   current.estimate.aligned = true;
   const std::string what = done + keystone + finely;  // each part starts with its separator
   current.estimate.notice =

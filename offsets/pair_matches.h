@@ -152,6 +152,7 @@ struct PairEstimate {
   RowModel model;
   std::vector<PointPair> pairs;  // the consistent matches
   std::vector<FineOffset> fine;  // those of them followed to a fraction of a pixel
+  cv::Mat left;                  // the left frame (columns view) they were found on
 };
 PairEstimate EstimateOnColumns(const cv::Mat& left, const cv::Mat& right, int width, int height,
                                const OffsetTuning& tuning);
