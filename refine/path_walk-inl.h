@@ -8,8 +8,10 @@
 inline constexpr int kMostStepsAt = 4;
 
 // Shared by both forms of RowPaths: the order of the pixels and which
-// predecessor each path has.  `steps(group, count, mins)` steps `count`
-// paths into the same pixel and gives each one's least cost.
+// predecessor each path has.  `steps(group, count, along, mins)` steps
+// `count` paths into the same pixel and gives each one's least cost; group[0]
+// is the path along the row from the left (`along` 0) or from the right (1),
+// or none is (-1).
 template <typename Steps>
 inline void WalkRowPaths(const RowPathsInput& in, const Steps& steps) {
   PathStepInput group[kMostStepsAt];
@@ -56,13 +58,13 @@ inline void WalkRowPaths(const RowPathsInput& in, const Steps& steps) {
       s.previousMin = starts ? 0 : in.previousMin[k][before];
       s.current = in.currentRow[k] + at;
     }
-    steps(group, count, mins);
+    steps(group, count, in.along ? 0 : -1, mins);
     const int first = in.along ? 1 : 0;
     if (in.along) alongMin[0] = mins[0];
     for (int k = 0; k < 3; ++k) in.currentMin[k][x] = mins[first + k];
     if (in.along) {
       along(group[0], 1, x);
-      steps(group, 1, mins);
+      steps(group, 1, 1, mins);
       alongMin[1] = mins[0];
     }
   }

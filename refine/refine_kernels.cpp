@@ -136,8 +136,118 @@ HWY_INLINE void PathStepsAt(const PathStepInput* in, int* mins) {
 
 #include "refine/path_walk-inl.h"
 
+#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3
+// Along the row each step waits for the step before.  Read back from memory,
+// the neighbours p - 1 and p + 1 of that step straddle two of its stores
+// still in flight, and such a load waits until both are written; and its
+// least cost went through a general register and memory to be broadcast
+// again.  Here a path along the row of one layer of up to kMostCarried
+// vectors keeps its last step in registers: the neighbours come from
+// two-table permutes, the least cost stays a vector.  (Its steps are still
+// stored, as the other paths' are.)  From four vectors on the permutes cost
+// more than the waits they spare.
+constexpr int kMostCarried = 3;
+
+template <int kCarried>
+struct CarriedStep {
+  hn::Vec<DU> values[kCarried];
+  hn::Vec<DU> least;  // in every lane
+};
+
+HWY_INLINE hn::Vec<DU> LeastEverywhere(hn::Vec<DU> v) {
+  const hn::Half<DU> dh;
+  const hn::Half<decltype(dh)> dq;
+  const auto half = hn::Min(hn::LowerHalf(dh, v), hn::UpperHalf(dh, v));
+  const __m128i least = _mm_minpos_epu16(hn::Min(hn::LowerHalf(dq, half), hn::UpperHalf(dq, half)).raw);
+  return hn::Vec<DU>{_mm512_broadcastw_epi16(least)};
+}
+
+// Lane i of `here` moved up by one, the last lane of `before` in lane 0.
+HWY_INLINE hn::Vec<DU> LaneBefore(hn::Vec<DU> before, hn::Vec<DU> here) {
+  // Indices from 32 on pick from the second table.
+  return hn::Vec<DU>{_mm512_permutex2var_epi16(before.raw, hn::Iota(DU(), 31).raw, here.raw)};
+}
+// Lane i of `here` moved down by one, lane 0 of `after` in the last lane.
+HWY_INLINE hn::Vec<DU> LaneAfter(hn::Vec<DU> here, hn::Vec<DU> after) {
+  return hn::Vec<DU>{_mm512_permutex2var_epi16(here.raw, hn::Iota(DU(), 1).raw, after.raw)};
+}
+
+// As PathStepsAt, with in[0] the path along the row and `along` its step
+// before (unread where in[0] starts).  Beyond either end of that step lies
+// padding: the entries before entry 0 and after the last count as
+// unreachable, which only padding entries, themselves unreachable, see.
+template <int K, int kCarried>
+HWY_INLINE void CarriedStepsAt(const PathStepInput* in, int* mins, CarriedStep<kCarried>& along) {
+  const DU du;
+  constexpr int kLanes = 32;
+  static_assert(HWY_MAX_BYTES / sizeof(std::uint16_t) == kLanes, "one 512-bit permute a side");
+  const auto p1 = hn::Set(du, static_cast<std::uint16_t>(in[0].p1));
+  const auto unreachable = hn::Set(du, kUnreachable);
+  hn::Vec<DU> minPrev[K], far[K], least[K];
+  for (int k = 0; k < K; ++k) {
+    minPrev[k] = k == 0 ? along.least : hn::Set(du, static_cast<std::uint16_t>(in[k].previousMin));
+    far[k] = hn::SaturatedAdd(minPrev[k], hn::Set(du, static_cast<std::uint16_t>(in[k].p2)));
+    least[k] = unreachable;
+  }
+  const bool continues = in[0].previous != nullptr;
+  hn::Vec<DU> values[kCarried];
+  for (int v = 0; v < kCarried; ++v) {
+    const int at = v * kLanes;
+    const auto cost = hn::LoadU(du, in[0].cost + at);
+    const auto padding = hn::LoadU(du, in[0].padding + at);
+    auto sum = in[0].sumFrom ? hn::LoadU(du, in[0].sumFrom + at) : hn::Zero(du);
+    for (int k = 0; k < K; ++k) {
+      hn::Vec<DU> step = cost;
+      if (k == 0 && continues) {
+        const auto same = along.values[v];
+        const auto before = v > 0 ? along.values[v - 1] : unreachable;
+        const auto after = v + 1 < kCarried ? along.values[v + 1] : unreachable;
+        const auto near = hn::Min(LaneBefore(before, same), LaneAfter(same, after));
+        const auto jump = hn::Min(hn::Min(same, hn::SaturatedAdd(near, p1)), far[0]);
+        step = hn::SaturatedAdd(cost, hn::Sub(jump, minPrev[0]));
+      } else if (k > 0 && in[k].previous) {
+        step = Stepped(du, in[k], at, kCarried * kLanes, false, false, cost, p1, minPrev[k], far[k]);
+      }
+      const auto value = hn::Or(step, padding);
+      hn::StoreU(value, du, in[k].current + at);
+      if (k == 0) values[v] = value;
+      least[k] = hn::Min(least[k], value);
+      sum = hn::SaturatedAdd(sum, value);
+    }
+    if (in[0].sum) hn::StoreU(sum, du, in[0].sum + at);
+  }
+  for (int v = 0; v < kCarried; ++v) along.values[v] = values[v];
+  along.least = LeastEverywhere(least[0]);
+  mins[0] = hn::GetLane(along.least);
+  for (int k = 1; k < K; ++k) mins[k] = LeastLane(du, least[k]);
+}
+
+template <int kCarried>
+void CarriedRowPaths(const RowPathsInput& in) {
+  CarriedStep<kCarried> along[2] = {};
+  WalkRowPaths(in, [&](const PathStepInput* steps, int count, int side, int* mins) {
+    if (count == 1) return CarriedStepsAt<1>(steps, mins, along[side]);
+    CarriedStepsAt<kMostStepsAt>(steps, mins, along[side]);
+  });
+}
+#endif
+
 void RowPathsImpl(const RowPathsInput& in) {
-  WalkRowPaths(in, [](const PathStepInput* steps, int count, int* mins) {
+#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3
+  if (in.along && in.layers == 1) {
+    switch (in.layerStride / static_cast<int>(hn::Lanes(DU()))) {
+      case 1:
+        return CarriedRowPaths<1>(in);
+      case 2:
+        return CarriedRowPaths<2>(in);
+      case kMostCarried:
+        return CarriedRowPaths<kMostCarried>(in);
+      default:
+        break;
+    }
+  }
+#endif
+  WalkRowPaths(in, [](const PathStepInput* steps, int count, int /*along*/, int* mins) {
     switch (count) {
       case 1:
         return PathStepsAt<1>(steps, mins);
