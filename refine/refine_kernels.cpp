@@ -77,10 +77,9 @@ HWY_INLINE int LeastLane(const DU du, hn::Vec<DU> v) {
 }
 
 // Path k's cost at entry `at` (of p within its layer) from its predecessor.
-HWY_INLINE hn::Vec<DU> Stepped(const DU du, const PathStepInput& in, int at, int stride, bool below,
+HWY_INLINE hn::Vec<DU> Stepped(const DU du, const std::uint16_t* prev, int at, int stride, bool below,
                                bool above, hn::Vec<DU> cost, hn::Vec<DU> p1, hn::Vec<DU> minPrev,
                                hn::Vec<DU> far) {
-  const std::uint16_t* prev = in.previous;
   auto near = hn::Min(hn::LoadU(du, prev + at - 1), hn::LoadU(du, prev + at + 1));
   if (below) {
     const int o = at - stride;
@@ -120,9 +119,9 @@ HWY_INLINE void PathStepsAt(const PathStepInput* in, int* mins) {
       const auto padding = hn::LoadU(du, in[0].padding + p);
       auto sum = in[0].sumFrom ? hn::LoadU(du, in[0].sumFrom + at) : hn::Zero(du);
       for (int k = 0; k < K; ++k) {
-        const auto step = in[k].previous
-                              ? Stepped(du, in[k], at, stride, below, above, cost, p1, minPrev[k], far[k])
-                              : cost;
+        const auto step = in[k].previous ? Stepped(du, in[k].previous, at, stride, below, above, cost, p1,
+                                                   minPrev[k], far[k])
+                                         : cost;
         const auto value = hn::Or(step, padding);
         hn::StoreU(value, du, in[k].current + at);
         least[k] = hn::Min(least[k], value);
@@ -206,7 +205,7 @@ HWY_INLINE void CarriedStepsAt(const PathStepInput* in, int* mins, CarriedStep<k
         const auto jump = hn::Min(hn::Min(same, hn::SaturatedAdd(near, p1)), far[0]);
         step = hn::SaturatedAdd(cost, hn::Sub(jump, minPrev[0]));
       } else if (k > 0 && in[k].previous) {
-        step = Stepped(du, in[k], at, kCarried * kLanes, false, false, cost, p1, minPrev[k], far[k]);
+        step = Stepped(du, in[k].previous, at, kCarried * kLanes, false, false, cost, p1, minPrev[k], far[k]);
       }
       const auto value = hn::Or(step, padding);
       hn::StoreU(value, du, in[k].current + at);
@@ -232,7 +231,59 @@ void CarriedRowPaths(const RowPathsInput& in) {
 }
 #endif
 
+// The three paths from the row before alone (a pass down the rows), in one
+// layer of kVectors vectors: the pixels and predecessors of WalkRowPaths,
+// walked without its record of every step, whose building and reading
+// back took most of the time where a pixel has few candidates.
+template <int kVectors>
+void AcrossRowPaths(const RowPathsInput& in) {
+  const DU du;
+  const int lanes = static_cast<int>(hn::Lanes(du));
+  const auto p1 = hn::Set(du, static_cast<std::uint16_t>(in.p1));
+  for (int x = 0; x < in.width; ++x) {
+    const std::size_t at = static_cast<std::size_t>(x) * in.entries;
+    const std::uint16_t* previous[3];
+    hn::Vec<DU> minPrev[3], far[3], least[3];
+    for (int k = 0; k < 3; ++k) {
+      const int before = x + kAcrossFrom[k];
+      const bool starts = in.fresh || before < 0 || before >= in.width;
+      previous[k] = starts ? nullptr : in.previousRow[k] + static_cast<std::size_t>(before) * in.entries;
+      minPrev[k] = hn::Set(du, static_cast<std::uint16_t>(starts ? 0 : in.previousMin[k][before]));
+      far[k] = hn::SaturatedAdd(minPrev[k], hn::Set(du, static_cast<std::uint16_t>(in.acrossP2[k][x])));
+      least[k] = hn::Set(du, kUnreachable);
+    }
+    for (int v = 0; v < kVectors; ++v) {
+      const int p = v * lanes;
+      const auto cost = hn::LoadU(du, in.cost + at + p);
+      const auto padding = hn::LoadU(du, in.padding + p);
+      auto sum = in.sumFrom ? hn::LoadU(du, in.sumFrom + at + p) : hn::Zero(du);
+      for (int k = 0; k < 3; ++k) {
+        const auto step =
+            previous[k] ? Stepped(du, previous[k], p, 0, false, false, cost, p1, minPrev[k], far[k]) : cost;
+        const auto value = hn::Or(step, padding);
+        hn::StoreU(value, du, in.currentRow[k] + at + p);
+        least[k] = hn::Min(least[k], value);
+        sum = hn::SaturatedAdd(sum, value);
+      }
+      if (in.sum) hn::StoreU(sum, du, in.sum + at + p);
+    }
+    for (int k = 0; k < 3; ++k) in.currentMin[k][x] = LeastLane(du, least[k]);
+  }
+}
+
 void RowPathsImpl(const RowPathsInput& in) {
+  if (!in.along && in.layers == 1) {
+    switch (in.layerStride / static_cast<int>(hn::Lanes(DU()))) {
+      case 1:
+        return AcrossRowPaths<1>(in);
+      case 2:
+        return AcrossRowPaths<2>(in);
+      case 3:
+        return AcrossRowPaths<3>(in);
+      default:
+        break;
+    }
+  }
 #if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3
   if (in.along && in.layers == 1) {
     switch (in.layerStride / static_cast<int>(hn::Lanes(DU()))) {
