@@ -1,17 +1,16 @@
 // The walk of the paths through a row, shared by the SIMD kernel and its
-// scalar twin so that the two differ in the steps alone.  Included inside
-// the namespace of each (once per SIMD target), so no include guard; needs
-// refine/refine_kernels.h.
+// scalar twin so that the two differ in the steps alone (where a pixel has
+// one layer of a few vectors, the kernel walks the same order by itself).
+// Included inside the namespace of each (once per SIMD target), so no
+// include guard; needs refine/refine_kernels.h.
 
 // The most paths that step into one pixel together: from the left along
 // the row and the three from the row before.
 inline constexpr int kMostStepsAt = 4;
 
 // Shared by both forms of RowPaths: the order of the pixels and which
-// predecessor each path has.  `steps(group, count, along, mins)` steps
-// `count` paths into the same pixel and gives each one's least cost; group[0]
-// is the path along the row from the left (`along` 0) or from the right (1),
-// or none is (-1).
+// predecessor each path has.  `steps(group, count, mins)` steps `count`
+// paths into the same pixel and gives each one's least cost.
 template <typename Steps>
 inline void WalkRowPaths(const RowPathsInput& in, const Steps& steps) {
   PathStepInput group[kMostStepsAt];
@@ -58,13 +57,13 @@ inline void WalkRowPaths(const RowPathsInput& in, const Steps& steps) {
       s.previousMin = starts ? 0 : in.previousMin[k][before];
       s.current = in.currentRow[k] + at;
     }
-    steps(group, count, in.along ? 0 : -1, mins);
+    steps(group, count, mins);
     const int first = in.along ? 1 : 0;
     if (in.along) alongMin[0] = mins[0];
     for (int k = 0; k < 3; ++k) in.currentMin[k][x] = mins[first + k];
     if (in.along) {
       along(group[0], 1, x);
-      steps(group, 1, 1, mins);
+      steps(group, 1, mins);
       alongMin[1] = mins[0];
     }
   }

@@ -65,7 +65,7 @@ int PathStepScalar(const PathStepInput& in) {
 #include "refine/path_walk-inl.h"
 
 void RowPathsScalar(const RowPathsInput& in) {
-  WalkRowPaths(in, [](const PathStepInput* steps, int count, int /*along*/, int* mins) {
+  WalkRowPaths(in, [](const PathStepInput* steps, int count, int* mins) {
     // The first path of a group starts the sums, the others add to them.
     for (int k = 0; k < count; ++k) {
       PathStepInput step = steps[k];
