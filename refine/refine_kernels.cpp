@@ -143,7 +143,6 @@ struct AcrossInto {
   const std::uint16_t* previous[3];
   hn::Vec<DU> minPrev[3], far[3], least[3];
 
-  AcrossInto() = default;  // for a pixel without them
   HWY_INLINE AcrossInto(const RowPathsInput& in, int x) {
     const DU du;
     for (int k = 0; k < 3; ++k) {
@@ -233,14 +232,14 @@ HWY_INLINE hn::Vec<DU> LaneAfter(hn::Vec<DU> here, hn::Vec<DU> after) {
 
 // Pixel x's path along the row, `along` its step before (unread where it
 // `starts`), stored at `current`; and with kAcross the three paths from
-// the row before.  `first`: the sums of the pixel start from in.sumFrom
+// the row before, `across`.  `first`: the sums of the pixel start from in.sumFrom
 // rather than from what the paths the other way added.  Beyond either end
 // of the step before lies padding: the entries before entry 0 and after
 // the last count as unreachable, which only padding entries, themselves
 // unreachable, see.
 template <bool kAcross, int kCarried>
 HWY_INLINE void PixelPaths(const RowPathsInput& in, int x, bool first, CarriedStep<kCarried>& along,
-                           bool starts, int p2, std::uint16_t* current) {
+                           bool starts, int p2, std::uint16_t* current, AcrossInto* across) {
   const DU du;
   constexpr int kLanes = 32;
   static_assert(HWY_MAX_BYTES / sizeof(std::uint16_t) == kLanes, "one 512-bit permute a side");
@@ -251,7 +250,6 @@ HWY_INLINE void PixelPaths(const RowPathsInput& in, int x, bool first, CarriedSt
   const auto unreachable = hn::Set(du, kUnreachable);
   const auto far = hn::SaturatedAdd(along.least, hn::Set(du, static_cast<std::uint16_t>(p2)));
   auto least = unreachable;
-  AcrossInto across = kAcross ? AcrossInto(in, x) : AcrossInto{};
   hn::Vec<DU> values[kCarried];
   for (int v = 0; v < kCarried; ++v) {
     const int p = v * kLanes;
@@ -271,12 +269,11 @@ HWY_INLINE void PixelPaths(const RowPathsInput& in, int x, bool first, CarriedSt
     hn::StoreU(values[v], du, current + p);
     least = hn::Min(least, values[v]);
     sum = hn::SaturatedAdd(sum, values[v]);
-    if (kAcross) across.Step(in, at, p, cost, padding, p1, sum);
+    if constexpr (kAcross) across->Step(in, at, p, cost, padding, p1, sum);
     if (sumTo) hn::StoreU(sum, du, sumTo + p);
   }
   for (int v = 0; v < kCarried; ++v) along.values[v] = values[v];
   along.least = LeastEverywhere(least);
-  if (kAcross) across.Finish(in, x);
 }
 
 // A row's five paths in one layer of kCarried vectors: the pixels, their
@@ -286,10 +283,12 @@ void AlongRowPaths(const RowPathsInput& in) {
   CarriedStep<kCarried> along[2] = {};
   for (int i = 0; i < in.width; ++i) {
     const std::size_t slot = static_cast<std::size_t>(i % 2) * in.entries;
+    AcrossInto across(in, i);
     PixelPaths<true>(in, i, in.width - 1 - i >= i, along[0], i == 0, in.alongP2[0][i],
-                     in.alongScratch[0] + slot);
+                     in.alongScratch[0] + slot, &across);
+    across.Finish(in, i);
     const int x = in.width - 1 - i;
-    PixelPaths<false>(in, x, x > i, along[1], i == 0, in.alongP2[1][x], in.alongScratch[1] + slot);
+    PixelPaths<false>(in, x, x > i, along[1], i == 0, in.alongP2[1][x], in.alongScratch[1] + slot, nullptr);
   }
 }
 #endif
