@@ -1,6 +1,6 @@
 // Highway's shared library, as it is loaded, times the processor's clock
 // for its benchmarking helper (hwy::Measure): some four milliseconds of
-// every start of a program here, a quarter of `--help`, for a helper no
+// every start of a program here, a fifth of `--help`, for a helper no
 // program of ours calls.  The library reaches that timing through its own
 // exported symbol, and a definition in the program comes first, so the
 // call at load time lands here and costs nothing; only hwy::Measure would
