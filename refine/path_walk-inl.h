@@ -1,7 +1,8 @@
 // The walk of the paths through a row, shared by the SIMD kernel and its
-// scalar twin so that the two differ in the steps alone.  Included inside
-// the namespace of each (once per SIMD target), so no include guard; needs
-// refine/refine_kernels.h.
+// scalar twin so that the two differ in the steps alone (where a pixel has
+// one layer of a few vectors, the kernel walks the same order by itself).
+// Included inside the namespace of each (once per SIMD target), so no
+// include guard; needs refine/refine_kernels.h.
 
 // The most paths that step into one pixel together: from the left along
 // the row and the three from the row before.

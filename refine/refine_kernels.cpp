@@ -77,10 +77,9 @@ HWY_INLINE int LeastLane(const DU du, hn::Vec<DU> v) {
 }
 
 // Path k's cost at entry `at` (of p within its layer) from its predecessor.
-HWY_INLINE hn::Vec<DU> Stepped(const DU du, const PathStepInput& in, int at, int stride, bool below,
+HWY_INLINE hn::Vec<DU> Stepped(const DU du, const std::uint16_t* prev, int at, int stride, bool below,
                                bool above, hn::Vec<DU> cost, hn::Vec<DU> p1, hn::Vec<DU> minPrev,
                                hn::Vec<DU> far) {
-  const std::uint16_t* prev = in.previous;
   auto near = hn::Min(hn::LoadU(du, prev + at - 1), hn::LoadU(du, prev + at + 1));
   if (below) {
     const int o = at - stride;
@@ -120,9 +119,9 @@ HWY_INLINE void PathStepsAt(const PathStepInput* in, int* mins) {
       const auto padding = hn::LoadU(du, in[0].padding + p);
       auto sum = in[0].sumFrom ? hn::LoadU(du, in[0].sumFrom + at) : hn::Zero(du);
       for (int k = 0; k < K; ++k) {
-        const auto step = in[k].previous
-                              ? Stepped(du, in[k], at, stride, below, above, cost, p1, minPrev[k], far[k])
-                              : cost;
+        const auto step = in[k].previous ? Stepped(du, in[k].previous, at, stride, below, above, cost, p1,
+                                                   minPrev[k], far[k])
+                                         : cost;
         const auto value = hn::Or(step, padding);
         hn::StoreU(value, du, in[k].current + at);
         least[k] = hn::Min(least[k], value);
@@ -136,7 +135,191 @@ HWY_INLINE void PathStepsAt(const PathStepInput* in, int* mins) {
 
 #include "refine/path_walk-inl.h"
 
+// The three paths from the row before into pixel x, walked without the
+// record of every step WalkRowPaths builds, whose building and reading back
+// took most of the time of a pixel with few candidates: their predecessors
+// and their least costs so far.
+struct AcrossInto {
+  const std::uint16_t* previous[3];
+  hn::Vec<DU> minPrev[3], far[3], least[3];
+
+  HWY_INLINE AcrossInto(const RowPathsInput& in, int x) {
+    const DU du;
+    for (int k = 0; k < 3; ++k) {
+      const int before = x + kAcrossFrom[k];
+      const bool starts = in.fresh || before < 0 || before >= in.width;
+      previous[k] = starts ? nullptr : in.previousRow[k] + static_cast<std::size_t>(before) * in.entries;
+      minPrev[k] = hn::Set(du, static_cast<std::uint16_t>(starts ? 0 : in.previousMin[k][before]));
+      far[k] = hn::SaturatedAdd(minPrev[k], hn::Set(du, static_cast<std::uint16_t>(in.acrossP2[k][x])));
+      least[k] = hn::Set(du, kUnreachable);
+    }
+  }
+  // Their costs at entries p.. of the pixel at `at` (of one layer), stored
+  // and added to `sum`.
+  HWY_INLINE void Step(const RowPathsInput& in, std::size_t at, int p, hn::Vec<DU> cost, hn::Vec<DU> padding,
+                       hn::Vec<DU> p1, hn::Vec<DU>& sum) {
+    const DU du;
+    for (int k = 0; k < 3; ++k) {
+      const auto step =
+          previous[k] ? Stepped(du, previous[k], p, 0, false, false, cost, p1, minPrev[k], far[k]) : cost;
+      const auto value = hn::Or(step, padding);
+      hn::StoreU(value, du, in.currentRow[k] + at + p);
+      least[k] = hn::Min(least[k], value);
+      sum = hn::SaturatedAdd(sum, value);
+    }
+  }
+  HWY_INLINE void Finish(const RowPathsInput& in, int x) {
+    for (int k = 0; k < 3; ++k) in.currentMin[k][x] = LeastLane(DU(), least[k]);
+  }
+};
+
+// The three paths from the row before alone (a pass down the rows), in one
+// layer of kVectors vectors: the pixels and predecessors of WalkRowPaths.
+template <int kVectors>
+void AcrossRowPaths(const RowPathsInput& in) {
+  const DU du;
+  const int lanes = static_cast<int>(hn::Lanes(du));
+  const auto p1 = hn::Set(du, static_cast<std::uint16_t>(in.p1));
+  for (int x = 0; x < in.width; ++x) {
+    const std::size_t at = static_cast<std::size_t>(x) * in.entries;
+    AcrossInto across(in, x);
+    for (int v = 0; v < kVectors; ++v) {
+      const int p = v * lanes;
+      const auto cost = hn::LoadU(du, in.cost + at + p);
+      auto sum = in.sumFrom ? hn::LoadU(du, in.sumFrom + at + p) : hn::Zero(du);
+      across.Step(in, at, p, cost, hn::LoadU(du, in.padding + p), p1, sum);
+      if (in.sum) hn::StoreU(sum, du, in.sum + at + p);
+    }
+    across.Finish(in, x);
+  }
+}
+
+#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3
+// Along the row each step waits for the step before.  Read back from memory,
+// the neighbours p - 1 and p + 1 of that step straddle two of its stores
+// still in flight, and such a load waits until both are written; and its
+// least cost went through a general register and memory to be broadcast
+// again.  Here a path along the row of one layer of up to kMostCarried
+// vectors keeps its last step in registers: the neighbours come from
+// two-table permutes, the least cost stays a vector.  (Its steps are still
+// stored, as the other paths' are.)  From four vectors on the permutes cost
+// more than the waits they spare.
+constexpr int kMostCarried = 3;
+
+template <int kCarried>
+struct CarriedStep {
+  hn::Vec<DU> values[kCarried];
+  hn::Vec<DU> least;  // in every lane
+};
+
+HWY_INLINE hn::Vec<DU> LeastEverywhere(hn::Vec<DU> v) {
+  const hn::Half<DU> dh;
+  const hn::Half<decltype(dh)> dq;
+  const auto half = hn::Min(hn::LowerHalf(dh, v), hn::UpperHalf(dh, v));
+  const __m128i least = _mm_minpos_epu16(hn::Min(hn::LowerHalf(dq, half), hn::UpperHalf(dq, half)).raw);
+  return hn::Vec<DU>{_mm512_broadcastw_epi16(least)};
+}
+
+// Lane i of `here` moved up by one, the last lane of `before` in lane 0.
+HWY_INLINE hn::Vec<DU> LaneBefore(hn::Vec<DU> before, hn::Vec<DU> here) {
+  // Indices from 32 on pick from the second table.
+  return hn::Vec<DU>{_mm512_permutex2var_epi16(before.raw, hn::Iota(DU(), 31).raw, here.raw)};
+}
+// Lane i of `here` moved down by one, lane 0 of `after` in the last lane.
+HWY_INLINE hn::Vec<DU> LaneAfter(hn::Vec<DU> here, hn::Vec<DU> after) {
+  return hn::Vec<DU>{_mm512_permutex2var_epi16(here.raw, hn::Iota(DU(), 1).raw, after.raw)};
+}
+
+// Pixel x's path along the row, `along` its step before (unread where it
+// `starts`), stored at `current`; and with kAcross the three paths from
+// the row before, `across`.  `first`: the sums of the pixel start from in.sumFrom
+// rather than from what the paths the other way added.  Beyond either end
+// of the step before lies padding: the entries before entry 0 and after
+// the last count as unreachable, which only padding entries, themselves
+// unreachable, see.
+template <bool kAcross, int kCarried>
+HWY_INLINE void PixelPaths(const RowPathsInput& in, int x, bool first, CarriedStep<kCarried>& along,
+                           bool starts, int p2, std::uint16_t* current, AcrossInto* across) {
+  const DU du;
+  constexpr int kLanes = 32;
+  static_assert(HWY_MAX_BYTES / sizeof(std::uint16_t) == kLanes, "one 512-bit permute a side");
+  const std::size_t at = static_cast<std::size_t>(x) * in.entries;
+  std::uint16_t* sumTo = in.sum ? in.sum + at : nullptr;
+  const std::uint16_t* sumFrom = first ? (in.sumFrom ? in.sumFrom + at : nullptr) : sumTo;
+  const auto p1 = hn::Set(du, static_cast<std::uint16_t>(in.p1));
+  const auto unreachable = hn::Set(du, kUnreachable);
+  const auto far = hn::SaturatedAdd(along.least, hn::Set(du, static_cast<std::uint16_t>(p2)));
+  auto least = unreachable;
+  hn::Vec<DU> values[kCarried];
+  for (int v = 0; v < kCarried; ++v) {
+    const int p = v * kLanes;
+    const auto cost = hn::LoadU(du, in.cost + at + p);
+    const auto padding = hn::LoadU(du, in.padding + p);
+    auto sum = sumFrom ? hn::LoadU(du, sumFrom + p) : hn::Zero(du);
+    hn::Vec<DU> step = cost;
+    if (!starts) {
+      const auto same = along.values[v];
+      const auto before = v > 0 ? along.values[v - 1] : unreachable;
+      const auto after = v + 1 < kCarried ? along.values[v + 1] : unreachable;
+      const auto near = hn::Min(LaneBefore(before, same), LaneAfter(same, after));
+      const auto jump = hn::Min(hn::Min(same, hn::SaturatedAdd(near, p1)), far);
+      step = hn::SaturatedAdd(cost, hn::Sub(jump, along.least));
+    }
+    values[v] = hn::Or(step, padding);
+    hn::StoreU(values[v], du, current + p);
+    least = hn::Min(least, values[v]);
+    sum = hn::SaturatedAdd(sum, values[v]);
+    if constexpr (kAcross) across->Step(in, at, p, cost, padding, p1, sum);
+    if (sumTo) hn::StoreU(sum, du, sumTo + p);
+  }
+  for (int v = 0; v < kCarried; ++v) along.values[v] = values[v];
+  along.least = LeastEverywhere(least);
+}
+
+// A row's five paths in one layer of kCarried vectors: the pixels, their
+// order and the predecessors of WalkRowPaths.
+template <int kCarried>
+void AlongRowPaths(const RowPathsInput& in) {
+  CarriedStep<kCarried> along[2] = {};
+  for (int i = 0; i < in.width; ++i) {
+    const std::size_t slot = static_cast<std::size_t>(i % 2) * in.entries;
+    AcrossInto across(in, i);
+    PixelPaths<true>(in, i, in.width - 1 - i >= i, along[0], i == 0, in.alongP2[0][i],
+                     in.alongScratch[0] + slot, &across);
+    across.Finish(in, i);
+    const int x = in.width - 1 - i;
+    PixelPaths<false>(in, x, x > i, along[1], i == 0, in.alongP2[1][x], in.alongScratch[1] + slot, nullptr);
+  }
+}
+#endif
+
 void RowPathsImpl(const RowPathsInput& in) {
+  if (!in.along && in.layers == 1) {
+    switch (in.layerStride / static_cast<int>(hn::Lanes(DU()))) {
+      case 1:
+        return AcrossRowPaths<1>(in);
+      case 2:
+        return AcrossRowPaths<2>(in);
+      case 3:
+        return AcrossRowPaths<3>(in);
+      default:
+        break;
+    }
+  }
+#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3
+  if (in.along && in.layers == 1) {
+    switch (in.layerStride / static_cast<int>(hn::Lanes(DU()))) {
+      case 1:
+        return AlongRowPaths<1>(in);
+      case 2:
+        return AlongRowPaths<2>(in);
+      case kMostCarried:
+        return AlongRowPaths<kMostCarried>(in);
+      default:
+        break;
+    }
+  }
+#endif
   WalkRowPaths(in, [](const PathStepInput* steps, int count, int* mins) {
     switch (count) {
       case 1:

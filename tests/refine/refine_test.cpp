@@ -142,12 +142,22 @@ TEST(RefineKernels, RowPathsEqualsItsScalarTwin) {
     bool along, fresh;
     Sums sums;
   };
+  // Then along the row in one layer of three to six vectors of 32 lanes
+  // (from four on more than are kept in registers) and of one, fresh and
+  // without sums; and the paths from the row before alone in one layer of
+  // one to six vectors.
   const Case cases[] = {
       {631, 37, 1, true, false, kFromNothing}, {479, 41, 1, false, false, kFromOthers},
       {33, 7, 5, true, false, kFromNothing},   {33, 7, 5, false, false, kFromOthers},
       {33, 7, 5, false, false, kNone},         {33, 149, 3, true, true, kFromOthers},
       {34, 30, 1, true, false, kFromOthers},   {35, 30, 1, true, false, kFromNothing},
       {2, 3, 2, true, false, kFromNothing},    {1, 1, 1, true, false, kFromOthers},
+      {97, 68, 1, true, false, kFromOthers},   {64, 100, 1, true, false, kFromNothing},
+      {50, 149, 1, true, false, kFromOthers},  {40, 170, 1, true, false, kFromNothing},
+      {45, 12, 1, true, true, kNone},          {61, 12, 1, false, false, kFromOthers},
+      {62, 20, 1, false, true, kNone},         {47, 68, 1, false, false, kFromNothing},
+      {39, 100, 1, false, false, kFromOthers}, {33, 149, 1, false, false, kFromNothing},
+      {29, 170, 1, false, true, kFromOthers},
   };
   OnEveryTarget([&](const std::string& target) {
     std::mt19937 random(11);
