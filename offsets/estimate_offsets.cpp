@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <optional>
 
 #include <opencv2/calib3d.hpp>
 #include <opencv2/imgproc.hpp>
@@ -430,8 +429,7 @@ std::string Unkeystone(const cv::Mat& left, const cv::Mat& right, int width, int
 // quarter of a pixel off: the field is not trusted beyond the frame's parts
 // that show features.  Says how far they were off, or nothing.
 std::string LevelFinely(const cv::Mat& left, const cv::Mat& right, int width, int height,
-                        const OffsetTuning& tuning, const cv::Matx33d& total, std::optional<RowField>& rows,
-                        PairEstimate& current) {
+                        const OffsetTuning& tuning, const cv::Matx33d& total, PairEstimate& current) {
   RowField field(width, height);
   if (!field.Fit(current.fine, tuning.minMatches)) return {};
   field.Lower(std::round(field.At((width - 1) / 2.0, (height - 1) / 2.0)));
@@ -440,7 +438,6 @@ std::string LevelFinely(const cv::Mat& left, const cv::Mat& right, int width, in
   if (most <= kAlignedWithin) return {};
   PairEstimate finer = EstimateOnColumns(Warped(left, total, tuning, &field), right, width, height, tuning);
   if (!finer.estimate.found) return {};
-  rows = field;
   current = std::move(finer);
   return "; строки подогнаны с точностью до доли точки (они расходились до " + RussianDecimal(most, 2) +
          " точки)";
@@ -499,9 +496,8 @@ OffsetEstimate AlignAndEstimate(WorkingState& state, const OffsetTuning& tuning)
     done = TurnAndScaleText(total * before.inv());
   }
   if (!current.estimate.found) return current.estimate;
-  std::optional<RowField> rows;
-  const std::string finely = LevelFinely(left, right, width, height, tuning, total, rows, current);
-  if (total == cv::Matx33d::eye() && !rows) {
+  const std::string finely = LevelFinely(left, right, width, height, tuning, total, current);
+  if (total == cv::Matx33d::eye() && finely.empty()) {
     const std::string why = keystone.empty()
                                 ? "Кадры не повёрнуты друг относительно друга, выравнивание не понадобилось. "
                                 : "Левый кадр не выровнен:" + keystone.substr(1) + ". ";
