@@ -21,7 +21,8 @@
 // A second table turns the left camera of the rectified scenes of stereo/
 // (yaw, pitch, roll about its centre, as a hand-held second shot does) and
 // scores --auto --align --refine against the untouched pair's truth, less
-// the common shift of every offset that a turn brings; a third the same
+// the common shift of every offset that a turn brings, on the pixels whose
+// point the turned camera still sees; a third the same
 // with the left frame aligned instead by the left half of an uncalibrated
 // rectification (Hartley's, as OpenCV's stereoRectifyUncalibrated gives
 // it), then --auto --refine.
@@ -332,17 +333,36 @@ cv::Mat PictureOf(WorkingState& state, Side side) {
   return picture;
 }
 
-// The view of a camera turned by yaw, pitch and roll (degrees) about its
-// centre: K R K^-1, the focal length as long as the frame is wide.
-cv::Mat Turned(const cv::Mat& picture, double yaw, double pitch, double roll) {
+// A camera turned by yaw, pitch and roll (degrees) about its centre: the
+// map K R K^-1 of picture points, the focal length as long as the frame is
+// wide.
+cv::Matx33d TurnMap(const cv::Mat& picture, double yaw, double pitch, double roll) {
   const double f = picture.cols, cx = picture.cols / 2.0, cy = picture.rows / 2.0;
   const cv::Matx33d k(f, 0, cx, 0, f, cy, 0, 0, 1);
   cv::Matx33d rotation;
   cv::Rodrigues(cv::Vec3d(pitch, yaw, roll) * (CV_PI / 180.0), rotation);
+  return k * rotation * k.inv();
+}
+
+cv::Mat Turned(const cv::Mat& picture, const cv::Matx33d& turn) {
   cv::Mat turned;
-  cv::warpPerspective(picture, turned, cv::Mat(k * rotation * k.inv()), picture.size(), cv::INTER_LINEAR,
-                      cv::BORDER_REPLICATE);
+  cv::warpPerspective(picture, turned, cv::Mat(turn), picture.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
   return turned;
+}
+
+// The truth of the turned pair counts only what the turned left camera
+// still sees: a pixel whose point the turn takes out of the left frame has
+// no match in it, as an occluded one has none.
+Truth SeenAfterTurn(Truth truth, const cv::Matx33d& turn, int width, int height) {
+  for (int row = 0; row < truth.offsets.height; ++row)
+    for (int x = 0; x < truth.offsets.width; ++x) {
+      const std::size_t at = static_cast<std::size_t>(row) * truth.offsets.width + x;
+      if (!truth.counted[at]) continue;
+      const cv::Vec3d moved = turn * cv::Vec3d(x + truth.offsets.values[at], row, 1.0);
+      const double u = moved[0] / moved[2], v = moved[1] / moved[2];
+      if (u < 0 || v < 0 || u > width - 1 || v > height - 1) truth.counted[at] = 0;
+    }
+  return truth;
 }
 
 // A turned camera moves every offset by about the same amount (a yaw of
@@ -402,20 +422,21 @@ cv::Mat HartleyLeft(const cv::Mat& left, const cv::Mat& right) {
 
 // --auto over the pair as it stands and the refined search over its area,
 // judged less the common shift: "none" where no area is found.
-std::string AutoRefined(const Pair& pair, WorkingState& state, const OffsetEstimate& estimate) {
+std::string AutoRefined(const Truth& truth, WorkingState& state, const OffsetEstimate& estimate) {
   if (!estimate.found) return "none";
   double seconds = 0;
   const Offsets found = Refined(state, estimate.farOffset, estimate.nearOffset, seconds);
   char cell[32];
-  std::snprintf(cell, sizeof cell, "%.2f", Judge(pair.truth, LessCommonShift(pair.truth, found)).one);
+  std::snprintf(cell, sizeof cell, "%.2f", Judge(truth, LessCommonShift(truth, found)).one);
   return cell;
 }
 
 void KeystoneTable(const fs::path& stereo, WorkingState& state, const std::vector<std::string>& only,
                    bool tellAlign) {
   std::printf(
-      "\n--auto --align --refine with the left camera turned, > 1 px of the non-occluded pixels, less the "
-      "common shift; after the slash the left frame aligned by Hartley's uncalibrated rectification's left "
+      "\n--auto --align --refine with the left camera turned, > 1 px of the non-occluded pixels that the "
+      "turned camera still sees, less the common shift; after the slash the left frame aligned by Hartley's "
+      "uncalibrated rectification's left "
       "half, then --auto --refine:\n\n| scene "
       "|");
   for (const Turn& turn : kTurns) std::printf(" %s |", turn.name);
@@ -438,16 +459,18 @@ void KeystoneTable(const fs::path& stereo, WorkingState& state, const std::vecto
     std::printf("| %s |", scene.name);
     const cv::Mat untouched = pair.left;
     for (const Turn& turn : kTurns) {
-      const cv::Mat turned = Turned(untouched, turn.yaw, turn.pitch, turn.roll);
+      const cv::Matx33d map = TurnMap(untouched, turn.yaw, turn.pitch, turn.roll);
+      const cv::Mat turned = Turned(untouched, map);
+      const Truth seen = SeenAfterTurn(pair.truth, map, turned.cols, turned.rows);
       pair.left = turned;
       PutPair(pair, state);
       const OffsetEstimate estimate = AlignAndEstimate(state);
-      const std::string ours = AutoRefined(pair, state, estimate);
+      const std::string ours = AutoRefined(seen, state, estimate);
       pair.left = HartleyLeft(turned, pair.right);
       std::string hartley = "none";
       if (!pair.left.empty()) {
         PutPair(pair, state);
-        hartley = AutoRefined(pair, state, EstimateOffsets(state));
+        hartley = AutoRefined(seen, state, EstimateOffsets(state));
       }
       std::printf(" %s / %s |", ours.c_str(), hartley.c_str());
       if (tellAlign && estimate.found)

@@ -387,6 +387,30 @@ cv::Matx33d InColumns(const cv::Matx33d& map) {
   return swap * map * swap;
 }
 
+// The matches with the rows their fine vertical offsets give: the
+// features' own rows are a pixel apart at best, and a turn fitted to them
+// falls a tenth to a quarter short.  The fit reads the rows alone.
+std::vector<PointPair> FineRows(const std::vector<FineOffset>& fine) {
+  std::vector<PointPair> rows;
+  rows.reserve(fine.size());
+  for (const FineOffset& f : fine)
+    rows.push_back({static_cast<float>(f.leftX), static_cast<float>(f.leftY), static_cast<float>(f.leftX),
+                    static_cast<float>(f.leftY - f.offsetY)});
+  return rows;
+}
+
+// A turn's map moved along the rows so that the frame's middle stays where
+// it was.  The rows' disagreement gives the turn over the focal length,
+// which is what tilts rows and columns across the frame; the move of every
+// point alike goes with the square of a focal length we can only assume,
+// and a pair whose small turn was fitted in error would have every offset
+// moved.  The offsets at the middle keep their size, as under levelling.
+cv::Matx33d KeepingMiddle(const cv::Matx33d& map, int width, int height) {
+  const double middleX = (width - 1) / 2.0, middleY = (height - 1) / 2.0;
+  const cv::Vec3d middle = map * cv::Vec3d(middleX, middleY, 1.0);
+  return cv::Matx33d(1, 0, middleX - middle[0] / middle[2], 0, 1, 0, 0, 0, 1) * map;
+}
+
 // When the rows still disagree in a way a turned camera explains (keystone:
 // a yaw or a pitch tilts rows differently across the frame), the left frame
 // is warped back by that turn too, in rounds as the levelling is: the
@@ -398,7 +422,7 @@ std::string Unkeystone(const cv::Mat& left, const cv::Mat& right, int width, int
   CameraTurn undone;
   for (int round = 0; round < tuning.alignRounds; ++round) {
     double residual = 0;
-    const CameraTurn fitted = FitTurn(current.pairs, width, height, focal, residual);
+    const CameraTurn fitted = FitTurn(FineRows(current.fine), width, height, focal, residual);
     const CameraTurn turn{fitted.yaw, fitted.pitch, 0, 1};
     if (VerticalReach(turn, width, height, focal) <= tuning.keystoneAbove) break;
     if (std::max({std::fabs(undone.yaw + turn.yaw), std::fabs(undone.pitch + turn.pitch)}) >
@@ -407,7 +431,7 @@ std::string Unkeystone(const cv::Mat& left, const cv::Mat& right, int width, int
              "° по горизонтали, " + RussianDecimal(undone.pitch + turn.pitch, 1) +
              "° по вертикали) больше, чем выравнивание исправляет (" +
              RussianDecimal(tuning.keystoneLimit, 0) + "°), и оставлен";
-    const cv::Matx33d next = InColumns(turn.Map(width, height, focal)) * total;
+    const cv::Matx33d next = InColumns(KeepingMiddle(turn.Map(width, height, focal), width, height)) * total;
     PairEstimate unturned = EstimateOnColumns(Warped(left, next, tuning), right, width, height, tuning);
     if (!unturned.estimate.found) break;
     total = next;

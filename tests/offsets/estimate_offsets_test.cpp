@@ -261,12 +261,14 @@ TEST(AlignAndEstimate, PairWithoutTurnIsLeftAlone) {
 
 // A second shot taken after turning the camera: its rows tilt differently
 // across the frame (keystone), which --align warps back, so that the area
-// keeps to one or two rows.
+// keeps to one or two rows.  The offsets at the frame's middle keep the
+// size they have in the pair as shot: how far a turn moves every point
+// alike depends on a focal length the program can only assume.
 TEST(AlignAndEstimate, TurnedCameraIsWarpedBack) {
   struct Case {
     double yaw, pitch;
   };
-  const Case cases[] = {{2, 0}, {-2, 0}, {1.5, 1}};
+  const Case cases[] = {{2, 0}, {-2, 0}, {1.5, 1}, {1, 0}};
   const int width = 400, height = 300;
   WorkingState state;
   for (const Case& c : cases) {
@@ -283,6 +285,11 @@ TEST(AlignAndEstimate, TurnedCameraIsWarpedBack) {
     EXPECT_TRUE(e.aligned);
     EXPECT_NE(e.notice.find("поворот камеры между снимками исправлен"), std::string::npos) << e.notice;
     EXPECT_LE(std::abs(e.nearOffset.y - e.farOffset.y), 1) << e.notice;
+    const double middleX = (width - 1) / 2.0, middleY = (height - 1) / 2.0;
+    const cv::Vec3d level = back * cv::Vec3d(middleX, middleY, 1);
+    const double middleOffset = middleX - (level[0] / level[2] - 12);
+    EXPECT_GT(std::fabs(middleOffset - 12), 5);
+    EXPECT_TRUE(Contains(e, static_cast<int>(std::lround(middleOffset)))) << middleOffset << ": " << e.notice;
   }
 }
 
