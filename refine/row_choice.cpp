@@ -64,7 +64,10 @@ void RowChoice::Choose(const std::uint16_t* sums, std::int32_t* entry, float* fi
       confidence[x] =
           valid ? Confidence(cost, g_.entries, g_.layerStride, best) : std::uint16_t{kFilledConfidence};
   }
-  if (checkLeft_) FillFromBackground(entry, fitted);
+  if (checkLeft_) {
+    DropStrandedPasses(entry, confidence, checked);
+    FillFromBackground(entry, fitted);
+  }
   if (reach_ > 0) {
     const int first = 1 + reach_, last = g_.countX - reach_;
     const auto low = static_cast<float>(g_.minX + first - 1), high = static_cast<float>(g_.minX + last - 1);
@@ -82,9 +85,56 @@ void RowChoice::Choose(const std::uint16_t* sums, std::int32_t* entry, float* fi
       }
 }
 
+bool RowChoice::LeavesLeftView(int x, int source, const std::int32_t* entry) const {
+  if (source < 0) return false;
+  const int column = x + g_.OffsetOf(entry[source]).x;
+  return source < x ? column >= g_.width : column < 0;
+}
+
+// Near a side of the frame, a surface's matches run out of the left view:
+// its pixels there have no match, and the few among them whose wrong best
+// happens to agree with the left view's pass the check by chance.  A
+// run of passes shorter than kLeastEdgeRun where the surface beside it has
+// left the view is taken as failed; a real surface behind it passes as a
+// run.
+void RowChoice::DropStrandedPasses(const std::int32_t* entry, std::uint16_t* confidence,
+                                   std::uint8_t* checked) {
+  const auto runFrom = [&](int x, int step) {
+    const int offset = g_.OffsetOf(entry[x]).x;
+    int end = x;
+    while (end + step >= 0 && end + step < g_.width && valid_[end + step] &&
+           std::abs(g_.OffsetOf(entry[end + step]).x - offset) <= 1)
+      end += step;
+    return end;
+  };
+  const auto drop = [&](int from, int to, int step) {
+    for (int x = from;; x += step) {
+      valid_[x] = 0;
+      if (checked) checked[x] = 0;
+      if (confidence) confidence[x] = kFilledConfidence;
+      if (x == to) break;
+    }
+  };
+  for (const int step : {1, -1}) {
+    int inner = -1;
+    for (int x = step > 0 ? 0 : g_.width - 1; x >= 0 && x < g_.width; x += step) {
+      if (!valid_[x]) continue;
+      const int end = runFrom(x, step);
+      if (inner >= 0 && LeavesLeftView(x, inner, entry) && std::abs(end - x) + 1 < kLeastEdgeRun) {
+        drop(x, end, step);
+      } else {
+        inner = end;
+      }
+      x = end;
+    }
+  }
+}
+
 // A pixel hidden from the left view belongs to the background that an
 // object in front hides: it takes the offset of whichever nearest checked
-// pixel along the row is farther (nearer the far offset).
+// pixel along the row is farther (nearer the far offset).  Where the
+// surface on the frame's inner side has run out of the left view, the
+// pixel is no hidden one: that surface goes on.
 void RowChoice::FillFromBackground(std::int32_t* entry, float* fitted) {
   const auto depthOf = [&](int e) {
     const Offset o = g_.OffsetOf(e);
@@ -105,6 +155,10 @@ void RowChoice::FillFromBackground(std::int32_t* entry, float* fitted) {
     const int a = leftValid[x];
     int source = a >= 0 ? a : next;
     if (a >= 0 && next >= 0 && depthOf(entry[next]) < depthOf(entry[a])) source = next;
+    if (LeavesLeftView(x, a, entry))
+      source = a;
+    else if (next >= 0 && LeavesLeftView(x, next, entry))
+      source = next;
     if (source < 0) continue;
     entry[x] = entry[source];
     fitted[x] = fitted[source];

@@ -13,6 +13,12 @@
 
 namespace zorn::refine {
 
+// Passes of the check in a run shorter than this, beside a surface whose
+// matches have left the left view, are chance (4: of 2, 4, 8 and 16 the
+// best on the scenes of bench/refine_quality.cpp and
+// bench/real_pairs_quality.cpp together).
+constexpr int kLeastEdgeRun = 4;
+
 class RowChoice {
  public:
   // The geometry's first and last `reach` horizontal offsets lie outside
@@ -28,6 +34,10 @@ class RowChoice {
               std::uint16_t* confidence = nullptr, std::uint8_t* checked = nullptr);
 
  private:
+  // Whether the surface of pixel `source` (none when negative) would be
+  // matched outside the left frame at pixel x, on the side away from it.
+  bool LeavesLeftView(int x, int source, const std::int32_t* entry) const;
+  void DropStrandedPasses(const std::int32_t* entry, std::uint16_t* confidence, std::uint8_t* checked);
   void FillFromBackground(std::int32_t* entry, float* fitted);
 
   const Geometry& g_;

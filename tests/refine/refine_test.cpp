@@ -445,6 +445,51 @@ TEST(RefineFit, QuarteredStaysOnItsSideOfMeasured) {
   for (const auto& [given, kept] : cases) EXPECT_EQ(Quartered(given), kept) << given;
 }
 
+// Near the frame's right side a surface at offset 20 leaves the left frame:
+// the pixels beyond have no match, and their wrong bests (offset 1) fail the
+// check.  They are no pixels hidden behind an object, so they take the
+// surface beside them, not the farther offset beyond them: not that of a
+// lone pixel whose wrong best passed the check by chance (it is taken as
+// failed), nor that of a run of passes at offset 3 (which is kept).
+TEST(RowChoice, WhereASurfaceLeavesTheLeftFrameItGoesOn) {
+  constexpr int kWidth = 60, kSurface = 20, kBehind = 3;
+  struct Case {
+    int behindFrom, behindTo;  // the pixels whose best is kBehind
+    bool kept;
+  };
+  const Case cases[] = {{kWidth - 6, kWidth - 6, false}, {kWidth - 9, kWidth - 4, true}};
+  WorkingState state;
+  state.FrameWidth = kWidth;
+  state.FrameHeight = 1;
+  const Geometry g(state, AreaBetween({0, 0}, {24, 0}), KernelLanes());
+  const auto entryOf = [&](int offset) { return offset - g.minX + 1; };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kept ? "a run" : "a lone pass");
+    std::vector<std::uint16_t> sums(static_cast<std::size_t>(kWidth) * g.entries);
+    for (int x = 0; x < kWidth; ++x) {
+      std::uint16_t* cost = sums.data() + static_cast<std::size_t>(x) * g.entries;
+      for (int e = 0; e < g.entries; ++e) cost[e] = g.padding[e % g.layerStride] ? kUnreachable : 200;
+      if (x + kSurface < kWidth)
+        cost[entryOf(kSurface)] = 10;
+      else if (x >= c.behindFrom && x <= c.behindTo)
+        cost[entryOf(kBehind)] = 5;
+      else
+        cost[entryOf(1)] = 50;
+    }
+    RowChoice choice(g, {0, 0}, true);
+    std::vector<std::int32_t> entry(kWidth);
+    std::vector<float> fitted(kWidth);
+    std::vector<std::uint8_t> checked(kWidth);
+    choice.Choose(sums.data(), entry.data(), fitted.data(), nullptr, checked.data());
+    for (int x = kWidth - kSurface; x < c.behindFrom; ++x) EXPECT_EQ(g.OffsetOf(entry[x]).x, kSurface) << x;
+    for (int x = c.behindFrom; x <= c.behindTo; ++x) {
+      if (x + kBehind >= kWidth) continue;
+      EXPECT_EQ(checked[x], c.kept) << x;
+      EXPECT_EQ(g.OffsetOf(entry[x]).x, c.kept ? kBehind : kSurface) << x;
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The whole search.
 
