@@ -1,6 +1,7 @@
 #include "refine/row_choice.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -130,38 +131,50 @@ void RowChoice::DropStrandedPasses(const std::int32_t* entry, std::uint16_t* con
   }
 }
 
+int RowChoice::SideMedian(int from, int step, const std::int32_t* entry) const {
+  std::array<int, kSideMedian> nearest{};
+  int count = 0;
+  for (int x = from; x >= 0 && x < g_.width && count < kSideMedian; x += step)
+    if (valid_[x]) nearest[count++] = x;
+  std::nth_element(nearest.begin(), nearest.begin() + count / 2, nearest.begin() + count,
+                   [&](int a, int b) { return DepthOf(entry[a]) < DepthOf(entry[b]); });
+  return nearest[count / 2];
+}
+
+std::int64_t RowChoice::DepthOf(int entry) const {
+  const Offset o = g_.OffsetOf(entry);
+  return Distance(std::int64_t{o.x} - far_.x, std::int64_t{o.y} - far_.y);
+}
+
 // A pixel hidden from the left view belongs to the background that an
-// object in front hides: it takes the offset of whichever nearest checked
-// pixel along the row is farther (nearer the far offset).  Where the
-// surface on the frame's inner side has run out of the left view, the
-// pixel is no hidden one: that surface goes on.
+// object in front hides: it takes the farther (nearer the far offset) of
+// the offsets either side of its run along the row, each the median of the
+// kSideMedian checked pixels nearest on that side, so that one wrong pass
+// beside the run does not paint it.  Where the surface on the frame's
+// inner side has run out of the left view, the pixel is no hidden one:
+// that surface goes on.
 void RowChoice::FillFromBackground(std::int32_t* entry, float* fitted) {
-  const auto depthOf = [&](int e) {
-    const Offset o = g_.OffsetOf(e);
-    return Distance(std::int64_t{o.x} - far_.x, std::int64_t{o.y} - far_.y);
-  };
-  std::vector<int> leftValid(static_cast<std::size_t>(g_.width), -1);
-  int last = -1;
-  for (int x = 0; x < g_.width; ++x) {
-    if (valid_[x]) last = x;
-    leftValid[x] = last;
-  }
-  int next = -1;
-  for (int x = g_.width - 1; x >= 0; --x) {
-    if (valid_[x]) {
-      next = x;
-      continue;
+  for (int start = 0; start < g_.width; ++start) {
+    if (valid_[start]) continue;
+    int end = start;
+    while (end + 1 < g_.width && !valid_[end + 1]) ++end;
+    const int before = start - 1, after = end + 1 < g_.width ? end + 1 : -1;
+    const int fromBefore = before >= 0 ? SideMedian(before, -1, entry) : -1;
+    const int fromAfter = after >= 0 ? SideMedian(after, 1, entry) : -1;
+    int background = fromBefore >= 0 ? fromBefore : fromAfter;
+    if (fromBefore >= 0 && fromAfter >= 0 && DepthOf(entry[fromAfter]) < DepthOf(entry[fromBefore]))
+      background = fromAfter;
+    for (int x = start; x <= end; ++x) {
+      int source = background;
+      if (LeavesLeftView(x, before, entry))
+        source = before;
+      else if (LeavesLeftView(x, after, entry))
+        source = after;
+      if (source < 0) continue;
+      entry[x] = entry[source];
+      fitted[x] = fitted[source];
     }
-    const int a = leftValid[x];
-    int source = a >= 0 ? a : next;
-    if (a >= 0 && next >= 0 && depthOf(entry[next]) < depthOf(entry[a])) source = next;
-    if (LeavesLeftView(x, a, entry))
-      source = a;
-    else if (next >= 0 && LeavesLeftView(x, next, entry))
-      source = next;
-    if (source < 0) continue;
-    entry[x] = entry[source];
-    fitted[x] = fitted[source];
+    start = end;
   }
 }
 

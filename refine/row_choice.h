@@ -18,6 +18,10 @@ namespace zorn::refine {
 // best on the scenes of bench/refine_quality.cpp and
 // bench/real_pairs_quality.cpp together).
 constexpr int kLeastEdgeRun = 4;
+// A failed pixel's background on each side is the median of this many
+// checked pixels nearest on that side (5: of 1, 3, 5, 7, 9 and 13 the best
+// on the same scenes; more suits KITTI's roads and less the lab scenes).
+constexpr int kSideMedian = 5;
 
 class RowChoice {
  public:
@@ -38,6 +42,11 @@ class RowChoice {
   // matched outside the left frame at pixel x, on the side away from it.
   bool LeavesLeftView(int x, int source, const std::int32_t* entry) const;
   void DropStrandedPasses(const std::int32_t* entry, std::uint16_t* confidence, std::uint8_t* checked);
+  // How far an entry lies from the far offset.
+  std::int64_t DepthOf(int entry) const;
+  // The pixel whose offset is the median, by depth, of the kSideMedian
+  // checked pixels nearest `from` walking by `step`, `from` included.
+  int SideMedian(int from, int step, const std::int32_t* entry) const;
   void FillFromBackground(std::int32_t* entry, float* fitted);
 
   const Geometry& g_;

@@ -490,6 +490,45 @@ TEST(RowChoice, WhereASurfaceLeavesTheLeftFrameItGoesOn) {
   }
 }
 
+// A run hidden from the left view (offset 0, which the left view does not
+// agree with) between a background at 10 and a near object at 20 takes the
+// background, though the pixel right beside it passed the check with a
+// wrong offset 2 that is farther still: the background is the median of the
+// checked pixels nearest on each side.
+TEST(RowChoice, AHiddenRunTakesItsBackgroundPastAWrongPass) {
+  constexpr int kWidth = 70, kWrong = 30, kNear = 40;
+  WorkingState state;
+  state.FrameWidth = kWidth;
+  state.FrameHeight = 1;
+  const Geometry g(state, AreaBetween({0, 0}, {24, 0}), KernelLanes());
+  const auto entryOf = [&](int offset) { return offset - g.minX + 1; };
+  std::vector<std::uint16_t> sums(static_cast<std::size_t>(kWidth) * g.entries);
+  for (int x = 0; x < kWidth; ++x) {
+    std::uint16_t* cost = sums.data() + static_cast<std::size_t>(x) * g.entries;
+    for (int e = 0; e < g.entries; ++e) cost[e] = g.padding[e % g.layerStride] ? kUnreachable : 200;
+    if (x < kWrong)
+      cost[entryOf(10)] = 10;
+    else if (x == kWrong)
+      cost[entryOf(2)] = 5;
+    else if (x < kNear)
+      cost[entryOf(0)] = 50;
+    else
+      cost[entryOf(20)] = 10;
+  }
+  RowChoice choice(g, {0, 0}, true);
+  std::vector<std::int32_t> entry(kWidth);
+  std::vector<float> fitted(kWidth);
+  std::vector<std::uint8_t> checked(kWidth);
+  choice.Choose(sums.data(), entry.data(), fitted.data(), nullptr, checked.data());
+  ASSERT_TRUE(checked[kWrong]);
+  EXPECT_EQ(g.OffsetOf(entry[kWrong]).x, 2);
+  for (int x = kWrong + 1; x < kNear; ++x) {
+    EXPECT_FALSE(checked[x]) << x;
+    EXPECT_EQ(g.OffsetOf(entry[x]).x, 10) << x;
+    EXPECT_EQ(fitted[x], 10.0f) << x;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The whole search.
 
