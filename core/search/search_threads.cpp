@@ -1,8 +1,7 @@
 #include "search/search_threads.h"
 
 #include <sched.h>
-
-#include <thread>
+#include <tbb/task_arena.h>
 
 namespace zorn {
 
@@ -15,6 +14,29 @@ int SearchThreads(int requested) {
     return CPU_COUNT(&allowed);
   const unsigned cores = std::thread::hardware_concurrency();
   return cores > 0 ? static_cast<int>(cores) : 1;
+}
+
+struct EarlyThreads::Arena {
+  explicit Arena(int threads) : arena(threads) {}
+  tbb::task_arena arena;
+};
+
+EarlyThreads::EarlyThreads(int requested) {
+  const int threads = SearchThreads(requested);
+  // More threads than cores: oneTBB, started here first, would warn on
+  // standard error as the searches' arenas ask for more workers than it
+  // allows; such runs start it as before.
+  if (threads <= 1 || threads > SearchThreads(0)) return;
+  arena_ = std::make_unique<Arena>(threads);
+  // A task of nothing, handed to the arena, is what asks for a worker.
+  starter_ = std::thread([arena = &arena_->arena] {
+    arena->initialize();
+    arena->enqueue([] {});
+  });
+}
+
+EarlyThreads::~EarlyThreads() {
+  if (starter_.joinable()) starter_.join();
 }
 
 }  // namespace zorn
