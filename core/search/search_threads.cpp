@@ -3,6 +3,8 @@
 #include <sched.h>
 #include <tbb/task_arena.h>
 
+#include <system_error>
+
 namespace zorn {
 
 // The cores the process may run on, not those the machine has: under
@@ -29,10 +31,14 @@ EarlyThreads::EarlyThreads(int requested) {
   if (threads <= 1 || threads > SearchThreads(0)) return;
   arena_ = std::make_unique<Arena>(threads);
   // A task of nothing, handed to the arena, is what asks for a worker.
-  starter_ = std::thread([arena = &arena_->arena] {
-    arena->initialize();
-    arena->enqueue([] {});
-  });
+  try {
+    starter_ = std::thread([arena = &arena_->arena] {
+      arena->initialize();
+      arena->enqueue([] {});
+    });
+  } catch (const std::system_error&) {
+    // No thread to spare: oneTBB starts with the search, as it always did.
+  }
 }
 
 EarlyThreads::~EarlyThreads() {
