@@ -3,7 +3,7 @@
 #include <sched.h>
 #include <tbb/task_arena.h>
 
-#include <system_error>
+#include <exception>
 
 namespace zorn {
 
@@ -29,15 +29,21 @@ EarlyThreads::EarlyThreads(int requested) {
   // standard error as the searches' arenas ask for more workers than it
   // allows; such runs start it as before.
   if (threads <= 1 || threads > SearchThreads(0)) return;
-  arena_ = std::make_unique<Arena>(threads);
-  // A task of nothing, handed to the arena, is what asks for a worker.
+  // Whatever fails here (memory, a thread), the search starts oneTBB itself,
+  // as it always did, and meets the same trouble where it is reported.
   try {
+    arena_ = std::make_unique<Arena>(threads);
+    // A task of nothing, handed to the arena, is what asks for a worker.
     starter_ = std::thread([arena = &arena_->arena] {
-      arena->initialize();
-      arena->enqueue([] {});
+      try {
+        arena->initialize();
+        arena->enqueue([] {});
+      } catch (const std::exception&) {
+        // Left to the search.
+      }
     });
-  } catch (const std::system_error&) {
-    // No thread to spare: oneTBB starts with the search, as it always did.
+  } catch (const std::exception&) {
+    // Left to the search.
   }
 }
 
