@@ -26,6 +26,7 @@
 // is a time.
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -93,25 +94,26 @@ struct Process {
   bool ok = false;
 };
 
-// `errors`, when given, receives the process's standard error.
+// `errors`, when given, receives the process's standard error.  Spawned, not
+// forked: a fork copies this large process's page tables first, which took
+// up to a dozen milliseconds that no user's shell pays.
 Process Spawn(const std::vector<std::string>& args, const fs::path& errors = {}) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!errors.empty())
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
   const auto start = std::chrono::steady_clock::now();
-  const pid_t child = fork();
-  if (child == 0) {
-    if (!errors.empty()) {
-      const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (fd >= 0) dup2(fd, STDERR_FILENO);
-    }
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
+  pid_t child = 0;
+  const bool spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+  posix_spawn_file_actions_destroy(&actions);
   int status = 0;
-  waitpid(child, &status, 0);
+  if (spawned) waitpid(child, &status, 0);
   return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-          WIFEXITED(status) && WEXITSTATUS(status) == 0};
+          spawned && WIFEXITED(status) && WEXITSTATUS(status) == 0};
 }
 
 // The peak resident MiB of one zorn-cli process, through GNU time: a child

@@ -13,6 +13,7 @@
 #include "cli/summary.h"
 #include "files/atomic_file.h"
 #include "files/bmp_export.h"
+#include "search/search_threads.h"
 #include "state/errors.h"
 #include "usecases/search_depths.h"
 #include "usecases/search_words.h"
@@ -244,6 +245,8 @@ SearchSummary RunPair(WorkingState& state, const CliOptions& options, bool showP
 
 int Run(const CliOptions& options) {
   try {
+    // A search on more than one thread has them ready once the pair is loaded.
+    const EarlyThreads early(options.threads);
     WorkingState state;
     const bool speak = !options.quiet;
     const SearchSummary summary =

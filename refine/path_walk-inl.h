@@ -15,7 +15,6 @@ template <typename Steps>
 inline void WalkRowPaths(const RowPathsInput& in, const Steps& steps) {
   PathStepInput group[kMostStepsAt];
   for (PathStepInput& s : group) {
-    s.padding = in.padding;
     s.layerStride = in.layerStride;
     s.layers = in.layers;
     s.p1 = in.p1;

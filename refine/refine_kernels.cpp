@@ -28,6 +28,11 @@ void CostLayerImpl(const CostLayerInput& in, std::uint16_t* cost, std::size_t pi
   const auto invalid = hn::Set(du, static_cast<std::uint16_t>(in.invalidCost));
   const auto iota = hn::Iota(di, 0);
   const auto width = hn::Set(di, static_cast<std::int16_t>(in.width));
+  // Entry 0 and those past countX are padding: only the first vector and
+  // those that reach past countX hold any.
+  const auto padded = [&](int p, hn::Vec<DU> value) {
+    return p > 0 && p + lanes <= in.countX + 1 ? value : hn::Or(value, hn::LoadU(du, in.padding + p));
+  };
   for (int x = 0; x < in.width; ++x) {
     std::uint16_t* out = cost + static_cast<std::size_t>(x) * pixelStride;
     hn::Vec<DU> census[4];
@@ -38,7 +43,7 @@ void CostLayerImpl(const CostLayerInput& in, std::uint16_t* cost, std::size_t pi
       // Left column of lane 0; lanes outside the frame pay the invalid cost.
       const int base = x + in.offsetMin + p - 1;
       if (base + lanes <= 0 || base >= in.width) {
-        hn::StoreU(invalid, du, out + p);
+        hn::StoreU(padded(p, invalid), du, out + p);
         continue;
       }
       auto hamming = hn::Zero(du);
@@ -52,7 +57,7 @@ void CostLayerImpl(const CostLayerInput& in, std::uint16_t* cost, std::size_t pi
       const auto value = hn::Add(hn::Mul(hamming, weight), capped);
       const auto column = hn::Add(iota, hn::Set(di, static_cast<std::int16_t>(base)));
       const auto inside = hn::And(hn::Gt(column, hn::Set(di, -1)), hn::Lt(column, width));
-      hn::StoreU(hn::IfThenElse(hn::RebindMask(du, inside), value, invalid), du, out + p);
+      hn::StoreU(padded(p, hn::IfThenElse(hn::RebindMask(du, inside), value, invalid)), du, out + p);
     }
   }
 }
@@ -95,9 +100,8 @@ HWY_INLINE hn::Vec<DU> Stepped(const DU du, const std::uint16_t* prev, int at, i
   return hn::SaturatedAdd(cost, hn::Sub(jump, minPrev));
 }
 
-// K paths stepping into the same pixel (same costs, sums, padding and
-// layers): the pixel's costs and sums are read and its sums written once
-// for all of them.
+// K paths stepping into the same pixel (same costs, sums and layers): the pixel's costs and sums are read and
+// its sums written once for all of them.
 template <int K>
 HWY_INLINE void PathStepsAt(const PathStepInput* in, int* mins) {
   const DU du;
@@ -116,13 +120,11 @@ HWY_INLINE void PathStepsAt(const PathStepInput* in, int* mins) {
     for (int p = 0; p < stride; p += lanes) {
       const int at = layer * stride + p;
       const auto cost = hn::LoadU(du, in[0].cost + at);
-      const auto padding = hn::LoadU(du, in[0].padding + p);
       auto sum = in[0].sumFrom ? hn::LoadU(du, in[0].sumFrom + at) : hn::Zero(du);
       for (int k = 0; k < K; ++k) {
-        const auto step = in[k].previous ? Stepped(du, in[k].previous, at, stride, below, above, cost, p1,
-                                                   minPrev[k], far[k])
-                                         : cost;
-        const auto value = hn::Or(step, padding);
+        const auto value = in[k].previous ? Stepped(du, in[k].previous, at, stride, below, above, cost, p1,
+                                                    minPrev[k], far[k])
+                                          : cost;
         hn::StoreU(value, du, in[k].current + at);
         least[k] = hn::Min(least[k], value);
         sum = hn::SaturatedAdd(sum, value);
@@ -156,13 +158,12 @@ struct AcrossInto {
   }
   // Their costs at entries p.. of the pixel at `at` (of one layer), stored
   // and added to `sum`.
-  HWY_INLINE void Step(const RowPathsInput& in, std::size_t at, int p, hn::Vec<DU> cost, hn::Vec<DU> padding,
-                       hn::Vec<DU> p1, hn::Vec<DU>& sum) {
+  HWY_INLINE void Step(const RowPathsInput& in, std::size_t at, int p, hn::Vec<DU> cost, hn::Vec<DU> p1,
+                       hn::Vec<DU>& sum) {
     const DU du;
     for (int k = 0; k < 3; ++k) {
-      const auto step =
+      const auto value =
           previous[k] ? Stepped(du, previous[k], p, 0, false, false, cost, p1, minPrev[k], far[k]) : cost;
-      const auto value = hn::Or(step, padding);
       hn::StoreU(value, du, in.currentRow[k] + at + p);
       least[k] = hn::Min(least[k], value);
       sum = hn::SaturatedAdd(sum, value);
@@ -187,7 +188,7 @@ void AcrossRowPaths(const RowPathsInput& in) {
       const int p = v * lanes;
       const auto cost = hn::LoadU(du, in.cost + at + p);
       auto sum = in.sumFrom ? hn::LoadU(du, in.sumFrom + at + p) : hn::Zero(du);
-      across.Step(in, at, p, cost, hn::LoadU(du, in.padding + p), p1, sum);
+      across.Step(in, at, p, cost, p1, sum);
       if (in.sum) hn::StoreU(sum, du, in.sum + at + p);
     }
     across.Finish(in, x);
@@ -254,7 +255,6 @@ HWY_INLINE void PixelPaths(const RowPathsInput& in, int x, bool first, CarriedSt
   for (int v = 0; v < kCarried; ++v) {
     const int p = v * kLanes;
     const auto cost = hn::LoadU(du, in.cost + at + p);
-    const auto padding = hn::LoadU(du, in.padding + p);
     auto sum = sumFrom ? hn::LoadU(du, sumFrom + p) : hn::Zero(du);
     hn::Vec<DU> step = cost;
     if (!starts) {
@@ -265,11 +265,11 @@ HWY_INLINE void PixelPaths(const RowPathsInput& in, int x, bool first, CarriedSt
       const auto jump = hn::Min(hn::Min(same, hn::SaturatedAdd(near, p1)), far);
       step = hn::SaturatedAdd(cost, hn::Sub(jump, along.least));
     }
-    values[v] = hn::Or(step, padding);
+    values[v] = step;
     hn::StoreU(values[v], du, current + p);
     least = hn::Min(least, values[v]);
     sum = hn::SaturatedAdd(sum, values[v]);
-    if constexpr (kAcross) across->Step(in, at, p, cost, padding, p1, sum);
+    if constexpr (kAcross) across->Step(in, at, p, cost, p1, sum);
     if (sumTo) hn::StoreU(sum, du, sumTo + p);
   }
   for (int v = 0; v < kCarried; ++v) along.values[v] = values[v];

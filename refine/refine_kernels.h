@@ -41,17 +41,22 @@ struct CostLayerInput {
   int censusWeight = 1;
   int colourCap = 0;    // the colour difference counts up to this much
   int invalidCost = 0;  // a candidate whose left pixel lies outside the frame
+  // One layer: kUnreachable at entry 0 and past countX, 0 elsewhere.
+  const std::uint16_t* padding = nullptr;
 };
 
-// cost[x * pixelStride + p] for every x and every entry p of the layer
-// (padding entries get unspecified values).
+// cost[x * pixelStride + p] for every x and every entry p of the layer,
+// kUnreachable at its padding entries: every path step then leaves them
+// unreachable by its saturating addition alone.
 void CostLayer(const CostLayerInput& in, std::uint16_t* cost, std::size_t pixelStride);
 void CostLayerScalar(const CostLayerInput& in, std::uint16_t* cost, std::size_t pixelStride);
 
 // One step of a semi-global path: the path cost of a pixel from its own
 // matching costs and its predecessor's path costs.  A candidate inherits the
 // predecessor's same candidate for free, a neighbour in the rectangle of
-// offsets (one apart on either axis) for p1, any other for p2.
+// offsets (one apart on either axis) for p1, any other for p2.  The costs
+// are kUnreachable at padding entries (as CostLayer leaves them), and so
+// is every path cost there.
 struct PathStepInput {
   const std::uint16_t* cost = nullptr;
   const std::uint16_t* previous = nullptr;  // null: the path starts here
@@ -60,7 +65,6 @@ struct PathStepInput {
   // to `sum` (null: nowhere).
   const std::uint16_t* sumFrom = nullptr;
   std::uint16_t* sum = nullptr;
-  const std::uint16_t* padding = nullptr;  // kUnreachable at padding entries of a layer, 0 elsewhere
   int layerStride = 0;
   int layers = 1;
   int p1 = 0;
@@ -83,7 +87,6 @@ struct RowPathsInput {
   const std::uint16_t* cost = nullptr;
   const std::uint16_t* sumFrom = nullptr;
   std::uint16_t* sum = nullptr;
-  const std::uint16_t* padding = nullptr;
   int layerStride = 0;
   int layers = 1;
   int p1 = 0;

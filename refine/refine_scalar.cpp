@@ -12,6 +12,7 @@ namespace zorn::refine {
 void CostLayerScalar(const CostLayerInput& in, std::uint16_t* cost, std::size_t pixelStride) {
   for (int x = 0; x < in.width; ++x) {
     std::uint16_t* out = cost + static_cast<std::size_t>(x) * pixelStride;
+    std::fill_n(out, in.layerStride, kUnreachable);
     for (int p = 1; p <= in.countX; ++p) {
       const int xl = x + in.offsetMin + p - 1;
       if (xl < 0 || xl >= in.width) {
@@ -35,8 +36,10 @@ int PathStepScalar(const PathStepInput& in) {
   for (int layer = 0; layer < in.layers; ++layer) {
     for (int p = 0; p < stride; ++p) {
       const int at = layer * stride + p;
+      // An unreachable cost (padding) stays unreachable, whatever lies
+      // beyond the layer where its neighbours would be.
       int value = kUnreachable;
-      if (in.padding[p] == 0) {
+      if (in.cost[at] != kUnreachable) {
         int step = in.cost[at];
         if (in.previous) {
           const std::uint16_t* prev = in.previous;

@@ -19,10 +19,13 @@ RowAggregation::RowAggregation(const Geometry& geometry, const FramePlanes& left
       // An unmatchable candidate costs as much as a middling match, so that
       // the paths carry their neighbours' offsets through it.
       invalidCost_(params.censusWeight * 31 + params.colourCap),
+      invalidLayer_(geometry.padding),
       alongP2_{std::vector<int>(static_cast<std::size_t>(g_.width)),
                std::vector<int>(static_cast<std::size_t>(g_.width))},
       jumps_(params),
       upward_(geometry, right, params, -1) {
+  std::fill(invalidLayer_.begin() + 1, invalidLayer_.begin() + 1 + g_.countX,
+            static_cast<std::uint16_t>(invalidCost_));
   block_ = MakeRows(g_, g_.width, {&cost_, &sum_});
   alongBlock_ = MakeRows(g_, 2, {&along_[0], &along_[1]});
 }
@@ -54,6 +57,7 @@ void RowAggregation::FormCosts(int y, std::uint16_t* cost) {
   in.censusWeight = params_.censusWeight;
   in.colourCap = params_.colourCap;
   in.invalidCost = invalidCost_;
+  in.padding = g_.padding.data();
   for (int k = 0; k < 4; ++k) in.rightCensus[k] = right_.Census(k, y);
   for (int k = 0; k < 3; ++k) in.rightColour[k] = right_.Colour(k, y);
   for (int layer = 0; layer < g_.countY; ++layer) {
@@ -61,8 +65,7 @@ void RowAggregation::FormCosts(int y, std::uint16_t* cost) {
     const long long leftRow = static_cast<long long>(y) + g_.minY + layer;
     if (leftRow < 0 || leftRow >= g_.height) {
       for (int x = 0; x < g_.width; ++x)
-        std::fill_n(out + static_cast<std::size_t>(x) * g_.entries, g_.layerStride,
-                    static_cast<std::uint16_t>(invalidCost_));
+        std::copy(invalidLayer_.begin(), invalidLayer_.end(), out + x * g_.entries);
       continue;
     }
     for (int k = 0; k < 4; ++k) in.leftCensus[k] = left_.Census(k, static_cast<int>(leftRow));
@@ -73,12 +76,12 @@ void RowAggregation::FormCosts(int y, std::uint16_t* cost) {
 }
 
 // The layer's costs with `charge` more, for a row away from the middle one
-// of an area of kFewRows rows.
+// of an area of kFewRows rows; its padding stays unreachable.
 void RowAggregation::ChargeRow(std::uint16_t* layer, int charge) const {
   if (charge <= 0) return;
   for (int x = 0; x < g_.width; ++x) {
     std::uint16_t* cost = layer + static_cast<std::size_t>(x) * g_.entries;
-    for (int p = 0; p < g_.layerStride; ++p)
+    for (int p = 1; p <= g_.countX; ++p)
       cost[p] = static_cast<std::uint16_t>(std::min(cost[p] + charge, kUnreachable - 1));
   }
 }
@@ -161,7 +164,6 @@ RowPathsInput PathsFor(const Geometry& g, const RefineParams& params, const std:
   in.cost = cost;
   in.sumFrom = sumFrom;
   in.sum = sum;
-  in.padding = g.padding.data();
   in.layerStride = g.layerStride;
   in.layers = g.countY;
   in.p1 = params.p1;

@@ -114,6 +114,7 @@ class RowAggregation {
   const FramePlanes& right_;
   RefineParams params_;
   int invalidCost_;
+  std::vector<std::uint16_t> invalidLayer_;  // a layer's costs where the left row lies outside the frame
   Fresh<std::uint16_t> block_, alongBlock_;
   Buffer cost_, sum_;  // in block_
   Buffer along_[2];  // in alongBlock_, two pixels each: the paths along the row, from the left and the right

@@ -1,8 +1,9 @@
 #include "search/search_threads.h"
 
 #include <sched.h>
+#include <tbb/task_arena.h>
 
-#include <thread>
+#include <exception>
 
 namespace zorn {
 
@@ -15,6 +16,39 @@ int SearchThreads(int requested) {
     return CPU_COUNT(&allowed);
   const unsigned cores = std::thread::hardware_concurrency();
   return cores > 0 ? static_cast<int>(cores) : 1;
+}
+
+struct EarlyThreads::Arena {
+  explicit Arena(int threads) : arena(threads) {}
+  tbb::task_arena arena;
+};
+
+EarlyThreads::EarlyThreads(int requested) {
+  const int threads = SearchThreads(requested);
+  // More threads than cores: oneTBB, started here first, would warn on
+  // standard error as the searches' arenas ask for more workers than it
+  // allows; such runs start it as before.
+  if (threads <= 1 || threads > SearchThreads(0)) return;
+  // Whatever fails here (memory, a thread), the search starts oneTBB itself,
+  // as it always did, and meets the same trouble where it is reported.
+  try {
+    arena_ = std::make_unique<Arena>(threads);
+    // A task of nothing, handed to the arena, is what asks for a worker.
+    starter_ = std::thread([arena = &arena_->arena] {
+      try {
+        arena->initialize();
+        arena->enqueue([] {});
+      } catch (const std::exception&) {
+        // Left to the search.
+      }
+    });
+  } catch (const std::exception&) {
+    // Left to the search.
+  }
+}
+
+EarlyThreads::~EarlyThreads() {
+  if (starter_.joinable()) starter_.join();
 }
 
 }  // namespace zorn

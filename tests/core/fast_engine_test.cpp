@@ -12,6 +12,7 @@
 #include "files/bmp_reader.h"
 #include "search/depth_search.h"
 #include "search/fast_engine.h"
+#include "search/search_threads.h"
 #include "support/fixtures.h"
 
 namespace zorn {
@@ -197,6 +198,23 @@ TEST(FastEngine, GivesTheLiteralOffsetsOnRandomFrames) {
     ExpectSameAsLiteral(*state, radius,
                         "round " + std::to_string(round) + " (" + std::to_string(width) + "x" +
                             std::to_string(height) + ", R " + std::to_string(radius) + ")");
+  }
+}
+
+// oneTBB brought up ahead of the search, its worker idle or still starting,
+// and let go again with or without a search meanwhile: the same offsets, and
+// no thread left running at the end.
+TEST(FastEngine, GivesTheLiteralOffsetsWithItsThreadsStartedEarly) {
+  auto state = std::make_unique<WorkingState>();
+  const Picture left = test::NoisePicture(61, 23, 77);
+  test::PutFrame(*state, true, left);
+  test::PutFrame(*state, false, test::Shifted(left, 3, 0, 78));
+  SetArea(*state, {{-2, 0}, {6, 0}});
+  const std::vector<Offset> literal = Search(*state, 2, Engine::Literal, 1);
+  for (int threads : {0, 1, 2, 3}) {
+    { const EarlyThreads unused(threads); }
+    const EarlyThreads early(threads);
+    EXPECT_TRUE(Search(*state, 2, Engine::Fast, threads) == literal) << threads << " threads";
   }
 }
 

@@ -87,6 +87,8 @@ TEST(RefineKernels, CostLayerEqualsItsScalarTwin) {
       in.censusWeight = 5;
       in.colourCap = 90;
       in.invalidCost = 333;
+      const std::vector<std::uint16_t> padding = Padding(c.countX, stride);
+      in.padding = padding.data();
       for (int k = 0; k < 8; ++k) census.push_back(Random<std::uint16_t>(planeLength, 0, 65535, random));
       colour.push_back(Random<std::int16_t>(planeLength, 0, 255, random));
       colour.push_back(Random<std::int16_t>(planeLength, -255, 255, random));
@@ -106,10 +108,15 @@ TEST(RefineKernels, CostLayerEqualsItsScalarTwin) {
       std::vector<std::uint16_t> simd(pixelStride * c.width, 1), scalar(simd);
       CostLayer(in, simd.data(), pixelStride);
       CostLayerScalar(in, scalar.data(), pixelStride);
+      // Every entry of the layer, its padding unreachable.
       for (int x = 0; x < c.width; ++x)
-        for (int p = 1; p <= c.countX; ++p)
+        for (int p = 0; p < stride; ++p) {
           ASSERT_EQ(simd[x * pixelStride + p], scalar[x * pixelStride + p])
               << "width " << c.width << " x " << x << " p " << p;
+          if (p == 0 || p > c.countX) {
+            ASSERT_EQ(scalar[x * pixelStride + p], kUnreachable) << p;
+          }
+        }
       // The second layer's entries are not the first layer's to write.
       for (int x = 0; x < c.width; ++x) EXPECT_EQ(simd[x * pixelStride + stride], 1);
     }
@@ -166,7 +173,10 @@ TEST(RefineKernels, RowPathsEqualsItsScalarTwin) {
       const std::size_t entries = static_cast<std::size_t>(stride) * c.layers;
       const std::size_t guard = 64;
       const std::vector<std::uint16_t> padding = Padding(c.countX, stride);
-      const auto cost = Random<std::uint16_t>(entries * c.width, 0, 400, random);
+      // Unreachable at padding entries, as the cost layers leave them.
+      auto cost = Random<std::uint16_t>(entries * c.width, 0, 400, random);
+      for (std::size_t e = 0; e < cost.size(); ++e)
+        if (padding[e % stride]) cost[e] = kUnreachable;
       PathRowBefore before[3];
       std::vector<int> p2[5];
       for (int k = 0; k < 3; ++k) before[k] = RowBefore(c.width, entries, padding, guard, random);
@@ -185,7 +195,6 @@ TEST(RefineKernels, RowPathsEqualsItsScalarTwin) {
         in.cost = cost.data();
         in.sumFrom = c.sums == kFromOthers ? sumStart.data() : nullptr;
         in.sum = c.sums == kNone ? nullptr : r->sum.data();
-        in.padding = padding.data();
         in.layerStride = stride;
         in.layers = c.layers;
         in.p1 = 20;
