@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "refine/refine_kernels.h"
+#include "search/search_threads.h"
 #include "search/tbb_handoff.h"
 
 namespace zorn::refine {
@@ -30,6 +31,7 @@ void SharedLoops(int count, int grain, const std::function<void(int, int)>& body
 // followed by it.
 template <typename Work>
 void InArena(int threads, const Work& work) {
+  const ThreadAllowance allowance(threads);
   tbb::task_arena arena(threads);
   TbbHandOff handOff;
   handOff.Out();

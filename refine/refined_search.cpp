@@ -110,6 +110,7 @@ class Refiner {
         plan_(plan),
         params_(params),
         threads_(SearchThreads(threads)),
+        allowance_(threads_),
         geometry_(state, Widened(plan.area, params.reachBeyond), refine::KernelLanes()),
         planes_(state, threads_),
         rows_(geometry_, state.FrameHeight, withConfidence, params.planes),
@@ -428,6 +429,7 @@ class Refiner {
   const SearchPlan& plan_;
   RefineParams params_;
   int threads_;
+  ThreadAllowance allowance_;
   tbb::task_arena arena_;
   tbb::task_group group_;
   TbbHandOff handOff_;  // the shares' workers

@@ -104,6 +104,7 @@ class FastRowSearch final : public RowSearch {
   int heldRow_ = INT_MIN;  // the row the column states were last brought to
   double secondsPerRow_ = 0.0;
   Offset carried_;
+  ThreadAllowance allowance_;
   tbb::task_arena arena_;
   tbb::task_group aheadGroup_;
   TbbHandOff blockHandOff_;  // the parallel loops of a block
@@ -120,6 +121,7 @@ FastRowSearch::FastRowSearch(WorkingState& state, const SearchPlan& plan, const 
       highestY_(std::max(plan.area.farOffset.y, plan.area.nearOffset.y)),
       fixedBlockRows_(std::clamp(split.blockRows, 0, kMaxBlockRows)),
       carried_(plan.area.farOffset),
+      allowance_(threads_),
       arena_(threads_) {
   input_.width = state.FrameWidth;
   input_.height = state.FrameHeight;

@@ -1,6 +1,7 @@
 #include "search/search_threads.h"
 
 #include <sched.h>
+#include <tbb/global_control.h>
 #include <tbb/task_arena.h>
 
 #include <exception>
@@ -50,5 +51,17 @@ EarlyThreads::EarlyThreads(int requested) {
 EarlyThreads::~EarlyThreads() {
   if (starter_.joinable()) starter_.join();
 }
+
+struct ThreadAllowance::Control {
+  explicit Control(int threads)
+      : control(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(threads)) {}
+  tbb::global_control control;
+};
+
+ThreadAllowance::ThreadAllowance(int threads) {
+  if (threads > SearchThreads(0)) control_ = std::make_unique<Control>(threads);
+}
+
+ThreadAllowance::~ThreadAllowance() = default;
 
 }  // namespace zorn

@@ -32,4 +32,21 @@ class EarlyThreads {
   std::thread starter_;
 };
 
+// oneTBB lets no more workers than the cores but one join its arenas, and
+// says so in English on standard error when an arena asks for more.  A
+// search asked for more threads than cores (the caller's choice, as
+// --threads) holds one of these: oneTBB then runs as many as asked while it
+// lives.  For as many threads as cores or fewer it changes nothing.
+class ThreadAllowance {
+ public:
+  explicit ThreadAllowance(int threads);
+  ~ThreadAllowance();
+  ThreadAllowance(const ThreadAllowance&) = delete;
+  ThreadAllowance& operator=(const ThreadAllowance&) = delete;
+
+ private:
+  struct Control;  // oneTBB's, kept out of this header
+  std::unique_ptr<Control> control_;
+};
+
 }  // namespace zorn

@@ -25,6 +25,7 @@
 #include "refine/row_median.h"
 #include "refine/segment_planes.h"
 #include "search/depth_search.h"
+#include "search/search_threads.h"
 #include "support/fixtures.h"
 #include "support/stereo_scenes.h"
 #include "view/depth_render.h"
@@ -918,6 +919,23 @@ void PrepareAmbiguous(WorkingState& state, int width, int height, Offset far, Of
   test::PutFrame(state, false, right);
   test::SetArea(state, {far, near});
   SetupDepthBitmap(state, width, height);
+}
+
+// More threads than cores, as --threads may ask: oneTBB runs them without a
+// word on standard error (it would warn, in English, that it ignores the
+// request), for the fast engine, the refined search and its stages alike.
+TEST(SearchThreads, MoreThanTheCoresRunWithoutAWarning) {
+  const int threads = SearchThreads(0) + 2;
+  WorkingState state;
+  PrepareAmbiguous(state, 97, 263, {2, 0}, {13, 0});
+  const SearchPlan plan = PlanSearch(state, test::ParamsOf(state, 3, 0));
+  ASSERT_TRUE(plan.refusal.empty());
+  testing::internal::CaptureStderr();
+  SearchRows(state, plan, Engine::Fast, threads);
+  RefineParams params;
+  params.planes = params.edges = true;
+  RefineRows(state, plan, threads, {}, nullptr, params);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 // The window, the command line and the Python module compare their depth
