@@ -455,6 +455,37 @@ TEST(RefineFit, QuarteredStaysOnItsSideOfMeasured) {
   for (const auto& [given, kept] : cases) EXPECT_EQ(Quartered(given), kept) << given;
 }
 
+// One row's choices with the check from the left view, over offsets 0..24
+// (the far end 0): every cost 200 but the one each pixel's `best` gives,
+// {offset, cost}.
+struct ChosenRow {
+  std::vector<int> offset;
+  std::vector<float> fitted;
+  std::vector<std::uint8_t> checked;
+};
+
+ChosenRow ChooseRow(int width, const std::function<std::pair<int, std::uint16_t>(int)>& best) {
+  WorkingState state;
+  state.FrameWidth = width;
+  state.FrameHeight = 1;
+  const Geometry g(state, AreaBetween({0, 0}, {24, 0}), KernelLanes());
+  std::vector<std::uint16_t> sums(static_cast<std::size_t>(width) * g.entries);
+  for (int x = 0; x < width; ++x) {
+    std::uint16_t* cost = sums.data() + static_cast<std::size_t>(x) * g.entries;
+    for (int e = 0; e < g.entries; ++e) cost[e] = g.padding[e % g.layerStride] ? kUnreachable : 200;
+    const auto [offset, least] = best(x);
+    cost[offset - g.minX + 1] = least;
+  }
+  RowChoice choice(g, {0, 0}, true);
+  std::vector<std::int32_t> entry(static_cast<std::size_t>(width));
+  ChosenRow row{{},
+                std::vector<float>(static_cast<std::size_t>(width)),
+                std::vector<std::uint8_t>(static_cast<std::size_t>(width))};
+  choice.Choose(sums.data(), entry.data(), row.fitted.data(), nullptr, row.checked.data());
+  for (const std::int32_t e : entry) row.offset.push_back(g.OffsetOf(e).x);
+  return row;
+}
+
 // Near the frame's right side a surface at offset 20 leaves the left frame:
 // the pixels beyond have no match, and their wrong bests (offset 1) fail the
 // check.  They are no pixels hidden behind an object, so they take the
@@ -468,34 +499,18 @@ TEST(RowChoice, WhereASurfaceLeavesTheLeftFrameItGoesOn) {
     bool kept;
   };
   const Case cases[] = {{kWidth - 6, kWidth - 6, false}, {kWidth - 9, kWidth - 4, true}};
-  WorkingState state;
-  state.FrameWidth = kWidth;
-  state.FrameHeight = 1;
-  const Geometry g(state, AreaBetween({0, 0}, {24, 0}), KernelLanes());
-  const auto entryOf = [&](int offset) { return offset - g.minX + 1; };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kept ? "a run" : "a lone pass");
-    std::vector<std::uint16_t> sums(static_cast<std::size_t>(kWidth) * g.entries);
-    for (int x = 0; x < kWidth; ++x) {
-      std::uint16_t* cost = sums.data() + static_cast<std::size_t>(x) * g.entries;
-      for (int e = 0; e < g.entries; ++e) cost[e] = g.padding[e % g.layerStride] ? kUnreachable : 200;
-      if (x + kSurface < kWidth)
-        cost[entryOf(kSurface)] = 10;
-      else if (x >= c.behindFrom && x <= c.behindTo)
-        cost[entryOf(kBehind)] = 5;
-      else
-        cost[entryOf(1)] = 50;
-    }
-    RowChoice choice(g, {0, 0}, true);
-    std::vector<std::int32_t> entry(kWidth);
-    std::vector<float> fitted(kWidth);
-    std::vector<std::uint8_t> checked(kWidth);
-    choice.Choose(sums.data(), entry.data(), fitted.data(), nullptr, checked.data());
-    for (int x = kWidth - kSurface; x < c.behindFrom; ++x) EXPECT_EQ(g.OffsetOf(entry[x]).x, kSurface) << x;
+    const ChosenRow row = ChooseRow(kWidth, [&](int x) -> std::pair<int, std::uint16_t> {
+      if (x + kSurface < kWidth) return {kSurface, 10};
+      if (x >= c.behindFrom && x <= c.behindTo) return {kBehind, 5};
+      return {1, 50};
+    });
+    for (int x = kWidth - kSurface; x < c.behindFrom; ++x) EXPECT_EQ(row.offset[x], kSurface) << x;
     for (int x = c.behindFrom; x <= c.behindTo; ++x) {
       if (x + kBehind >= kWidth) continue;
-      EXPECT_EQ(checked[x], c.kept) << x;
-      EXPECT_EQ(g.OffsetOf(entry[x]).x, c.kept ? kBehind : kSurface) << x;
+      EXPECT_EQ(row.checked[x], c.kept) << x;
+      EXPECT_EQ(row.offset[x], c.kept ? kBehind : kSurface) << x;
     }
   }
 }
@@ -507,35 +522,18 @@ TEST(RowChoice, WhereASurfaceLeavesTheLeftFrameItGoesOn) {
 // checked pixels nearest on each side.
 TEST(RowChoice, AHiddenRunTakesItsBackgroundPastAWrongPass) {
   constexpr int kWidth = 70, kWrong = 30, kNear = 40;
-  WorkingState state;
-  state.FrameWidth = kWidth;
-  state.FrameHeight = 1;
-  const Geometry g(state, AreaBetween({0, 0}, {24, 0}), KernelLanes());
-  const auto entryOf = [&](int offset) { return offset - g.minX + 1; };
-  std::vector<std::uint16_t> sums(static_cast<std::size_t>(kWidth) * g.entries);
-  for (int x = 0; x < kWidth; ++x) {
-    std::uint16_t* cost = sums.data() + static_cast<std::size_t>(x) * g.entries;
-    for (int e = 0; e < g.entries; ++e) cost[e] = g.padding[e % g.layerStride] ? kUnreachable : 200;
-    if (x < kWrong)
-      cost[entryOf(10)] = 10;
-    else if (x == kWrong)
-      cost[entryOf(2)] = 5;
-    else if (x < kNear)
-      cost[entryOf(0)] = 50;
-    else
-      cost[entryOf(20)] = 10;
-  }
-  RowChoice choice(g, {0, 0}, true);
-  std::vector<std::int32_t> entry(kWidth);
-  std::vector<float> fitted(kWidth);
-  std::vector<std::uint8_t> checked(kWidth);
-  choice.Choose(sums.data(), entry.data(), fitted.data(), nullptr, checked.data());
-  ASSERT_TRUE(checked[kWrong]);
-  EXPECT_EQ(g.OffsetOf(entry[kWrong]).x, 2);
+  const ChosenRow row = ChooseRow(kWidth, [&](int x) -> std::pair<int, std::uint16_t> {
+    if (x < kWrong) return {10, 10};
+    if (x == kWrong) return {2, 5};
+    if (x < kNear) return {0, 50};
+    return {20, 10};
+  });
+  ASSERT_TRUE(row.checked[kWrong]);
+  EXPECT_EQ(row.offset[kWrong], 2);
   for (int x = kWrong + 1; x < kNear; ++x) {
-    EXPECT_FALSE(checked[x]) << x;
-    EXPECT_EQ(g.OffsetOf(entry[x]).x, 10) << x;
-    EXPECT_EQ(fitted[x], 10.0f) << x;
+    EXPECT_FALSE(row.checked[x]) << x;
+    EXPECT_EQ(row.offset[x], 10) << x;
+    EXPECT_EQ(row.fitted[x], 10.0f) << x;
   }
 }
 
