@@ -17,7 +17,8 @@ std::vector<std::string> LoadPair(WorkingState& state, const CliOptions& options
     return decoders.support->NewFrameFile();
   };
   try {
-    return LoadPairFiles(state, {options.left, options.right, {options.split, options.fit}}, photoFiles);
+    return LoadPairFiles(state, {options.left, options.right, {options.split, options.fit, options.threads}},
+                         photoFiles);
   } catch (const LoadError& e) {
     throw CliError(kInputRefused, e.what());
   }

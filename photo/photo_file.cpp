@@ -1,7 +1,9 @@
 #include "photo/photo_file.h"
 
+#include <tbb/parallel_invoke.h>
 #include <QBuffer>
 #include <QImageReader>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -90,6 +92,10 @@ Decoded Decode(const QByteArray& bytes, ImageKind kind) {
   buffer.setData(bytes);
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer, QtFormat(kind));
+  // The format is known from the file's first bytes; asked to guess, Qt
+  // would first load every image plugin it has (some ten libraries) to ask
+  // each whether it reads these bytes.
+  reader.setAutoDetectImageFormat(false);
   reader.setAutoTransform(true);
   const QSize size = reader.size();
   if (size.isValid() && static_cast<long long>(size.width()) * size.height() > kLargestPhotoPixels)
@@ -162,14 +168,22 @@ Views Collect(std::vector<Decoded> decoded) {
 
 // The views a photograph holds: an MPO's first two images, a JPS's halves
 // (right view on the left), the halves asked for, or the one picture.
-Views DecodeViews(const QByteArray& bytes, const std::string& path, Split split) {
+Views DecodeViews(const QByteArray& bytes, const std::string& path, Split split, int threads) {
   const ImageKind kind = RecogniseImage(View(bytes));
   if (kind == ImageKind::Jpeg) {
     const MpoScan mpo = ScanMpo(View(bytes));
     if (mpo.kind == MpoScan::Kind::Broken) return mpo.reason;
     if (mpo.kind == MpoScan::Kind::Pair) {
       if (split != Split::None) return std::string("в файле MPO уже два снимка, делить его пополам не нужно");
-      return Collect({DecodeRange(bytes, mpo.left), DecodeRange(bytes, mpo.right)});
+      Decoded views[2];
+      const auto left = [&] { views[0] = DecodeRange(bytes, mpo.left); };
+      const auto right = [&] { views[1] = DecodeRange(bytes, mpo.right); };
+      if (threads == 1) {
+        left(), right();
+      } else {
+        tbb::parallel_invoke(left, right);
+      }
+      return Collect({std::move(views[0]), std::move(views[1])});
     }
     if (split == Split::None && (HasJpsDescriptor(View(bytes)) || NamedJps(path))) split = Split::Cross;
   }
@@ -226,7 +240,7 @@ FrameFile::Status FrameFile::OpenBmp(const std::string& path, const FrameFileOpt
 FrameFile::Status FrameFile::OpenPhoto(const std::string& path, const FrameFileOptions& options) {
   const auto read = ReadWhole(path);
   if (const auto* reason = std::get_if<std::string>(&read)) return Refuse(*reason);
-  auto views = DecodeViews(std::get<QByteArray>(read), path, options.split);
+  auto views = DecodeViews(std::get<QByteArray>(read), path, options.split, options.threads);
   if (auto* reason = std::get_if<std::string>(&views)) return Refuse(std::move(*reason));
   return TakeViews(std::move(std::get<std::vector<QImage>>(views)), options);
 }

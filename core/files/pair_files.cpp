@@ -1,5 +1,9 @@
 #include "files/pair_files.h"
 
+#include <tbb/parallel_invoke.h>
+
+#include <exception>
+
 #include "files/bmp_file.h"
 #include "frames/frame_store.h"
 #include "state/sizes.h"
@@ -45,6 +49,23 @@ std::unique_ptr<PictureFile> Open(const std::string& name, const PairFiles& file
   return file;
 }
 
+// A file opened, or why not: the two files of a pair are decoded side by
+// side (a photograph's decoding is most of its loading), and a refusal of
+// both still names the left one, as when they were opened in turn.
+struct Opened {
+  std::unique_ptr<PictureFile> file;
+  std::exception_ptr failure;
+};
+
+Opened TryOpen(const std::string& name, const PairFiles& files, bool pairWanted,
+               const PhotoFileMaker& photoFiles) {
+  try {
+    return {Open(name, files, pairWanted, photoFiles), nullptr};
+  } catch (...) {
+    return {nullptr, std::current_exception()};
+  }
+}
+
 void RefuseOtherSize(const std::string& rightFile, FileSize right, FileSize left) {
   Refuse(rightFile, "размер " + SizeText(right.width, right.height) +
                         " не совпадает с размером левого кадра " + SizeText(left.width, left.height));
@@ -60,12 +81,23 @@ std::vector<std::string> LoadPairFiles(WorkingState& state, const PairFiles& fil
                                        const PhotoFileMaker& photoFiles) {
   std::vector<std::string> notices;
   const bool oneFile = files.right.empty();
-  const std::unique_ptr<PictureFile> left = Open(files.left, files, oneFile, photoFiles);
+  Opened opened[2];
+  if (oneFile) {
+    opened[0].file = Open(files.left, files, true, photoFiles);
+  } else if (files.options.threads == 1) {
+    opened[0].file = Open(files.left, files, false, photoFiles);
+    opened[1].file = Open(files.right, files, false, photoFiles);
+  } else {
+    tbb::parallel_invoke([&] { opened[0] = TryOpen(files.left, files, false, photoFiles); },
+                         [&] { opened[1] = TryOpen(files.right, files, false, photoFiles); });
+    for (const Opened& o : opened)
+      if (o.failure) std::rethrow_exception(o.failure);
+  }
+  const std::unique_ptr<PictureFile>& left = opened[0].file;
+  const std::unique_ptr<PictureFile>& right = opened[1].file;
   Notice(notices, *left, files.left);
-  std::unique_ptr<PictureFile> right;
   const std::string& rightName = oneFile ? files.left : files.right;
   if (!oneFile) {
-    right = Open(files.right, files, false, photoFiles);
     Notice(notices, *right, files.right);
     if (SizeInFile(*right) != SizeInFile(*left))
       RefuseOtherSize(rightName, SizeInFile(*right), SizeInFile(*left));

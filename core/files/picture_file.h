@@ -19,6 +19,10 @@ struct FrameFileOptions {
   // A photograph larger than the largest frame is scaled down to fit;
   // without fitting it is refused as a BMP of that size is.
   bool fit = true;
+  // Two pictures to decode, the two views of a pair or the two files of
+  // one, are decoded side by side; with 1 one after the other, on the
+  // caller's thread alone.
+  int threads = 0;
 };
 
 // Why a file that is no picture we know is refused.

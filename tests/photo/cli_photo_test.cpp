@@ -76,6 +76,9 @@ TEST_F(CliPhotoTest, AnMpoOrAJpsIsOneFileHoldingThePair) {
   const auto rightJpeg = Encoded(right, "jpeg", 95);
   const auto fromTwo = DepthOf({Put("l.jpg", leftJpeg), Put("r.jpg", rightJpeg)});
   EXPECT_EQ(DepthOf({Put("pair.mpo", MpoBytes(leftJpeg, rightJpeg))}), fromTwo);
+  // The views (and the two files) decoded one after the other on one thread.
+  EXPECT_EQ(DepthOf({Put("pair.mpo", MpoBytes(leftJpeg, rightJpeg))}, {"--threads", "1"}), fromTwo);
+  EXPECT_EQ(DepthOf({Put("l.jpg", leftJpeg), Put("r.jpg", rightJpeg)}, {"--threads", "1"}), fromTwo);
   // A JPS is a cross-eyed side-by-side JPEG: the same as splitting it so.
   const auto crossed = Encoded(SideBySide(right, left), "jpeg", 95);
   EXPECT_EQ(DepthOf({Put("pair.jps", crossed)}), DepthOf({Put("plain.jpg", crossed)}, {"--split", "cross"}));
@@ -141,6 +144,24 @@ TEST_F(CliPhotoTest, FilesThatDoNotFitTheFormAreRefused) {
     const CliRun run = RunCli(kSearch + c.inputs);
     EXPECT_EQ(run.exitCode, 4);
     EXPECT_NE(run.errors.find(c.errorPart), std::string::npos) << run.errors;
+  }
+}
+
+// The two files are decoded side by side; when both are refused, the
+// message is the left one's, as when they were read in turn.
+TEST_F(CliPhotoTest, OfTwoRefusedFilesTheLeftIsNamed) {
+  auto cutJpeg = Encoded(left, "jpeg");
+  cutJpeg.resize(cutJpeg.size() / 2);
+  auto cutPng = Encoded(right, "png");
+  cutPng.resize(cutPng.size() / 2);
+  const QString l = Put("l.jpg", cutJpeg), r = Put("r.png", cutPng);
+  for (const char* threads : {"1", "2"}) {
+    SCOPED_TRACE(threads);
+    const CliRun run = RunCli(kSearch + QStringList{"--threads", threads, l, r});
+    EXPECT_EQ(run.exitCode, 4);
+    EXPECT_NE(run.errors.find("«" + l.toStdString() + "»: файл JPEG обрывается"), std::string::npos)
+        << run.errors;
+    EXPECT_EQ(run.errors.find(r.toStdString()), std::string::npos) << run.errors;
   }
 }
 
