@@ -2,7 +2,10 @@
 // cost layer, the five paths of a pass up the rows and the three of a pass
 // down, at 1 to 5 vectors of candidates a pixel.  Prints the best of 400
 // runs of each in ns a pixel; run it alone on the machine (flock
-// /tmp/zorn-cpu.lock ...) and pinned to one core (taskset -c 1 ...).
+// /tmp/zorn-cpu.lock ...) and pinned to one core (taskset -c 1 ...).  A
+// second table gives the same in the core's cycles, per path and vector of
+// 32 candidates a pixel and per candidate, against the clock measured here:
+// the machine's counters are not open to a virtual machine.
 
 #include <algorithm>
 #include <chrono>
@@ -19,6 +22,25 @@ namespace {
 constexpr int kWidth = 450;
 constexpr int kRuns = 400;
 constexpr std::size_t kGuard = 64;
+
+// The core's clock in GHz: a chain of dependent additions takes one cycle
+// each, whatever the core does beside it.  0 where the chain is not written.
+double CoreGigahertz() {
+#if defined(__x86_64__)
+  constexpr long kBlocks = 1 << 22;  // of 64 additions each
+  double best = 1e9;
+  for (int run = 0; run < 5; ++run) {
+    unsigned long chain = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (long block = 0; block < kBlocks; ++block)
+      asm volatile(".rept 64\n\taddq %1, %0\n\t.endr" : "+r"(chain) : "r"(1UL));
+    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  return 64.0 * kBlocks / best * 1e-9;
+#else
+  return 0;
+#endif
+}
 
 double BestNsAPixel(const std::function<void()>& work) {
   double best = 1e9;
@@ -131,8 +153,12 @@ CostLayerInput CostsOf(Row& row, int countX) {
 int main() {
   using namespace zorn::refine;
   std::mt19937 random(5);
+  constexpr int kCounts[] = {10, 40, 68, 100, 149};
+  double ns[std::size(kCounts)][3];
+  int vectors[std::size(kCounts)];
   std::printf("| offsets (vectors) | cost layer | five paths | three paths |\n|---|---|---|---|\n");
-  for (int countX : {10, 40, 68, 100, 149}) {
+  for (std::size_t c = 0; c < std::size(kCounts); ++c) {
+    const int countX = kCounts[c];
     Row row(countX, random);
     const CostLayerInput costs = CostsOf(row, countX);
     const RowPathsInput five = PathsOf(row, true), three = PathsOf(row, false);
@@ -142,6 +168,23 @@ int main() {
     const double down = BestNsAPixel([&] { RowPaths(three); });
     std::printf("| %d (%d) | %.1f ns | %.1f ns | %.1f ns |\n", countX, row.stride / KernelLanes(), layer, up,
                 down);
+    ns[c][0] = layer, ns[c][1] = up, ns[c][2] = down;
+    vectors[c] = row.stride / KernelLanes();
+  }
+  const double ghz = CoreGigahertz();
+  if (ghz == 0) return 0;
+  std::printf(
+      "\nThe core's clock: %.2f GHz. Cycles a path (or the layer) and vector, and a path and candidate:\n\n",
+      ghz);
+  std::printf("| offsets (vectors) | cost layer | five paths | three paths |\n|---|---|---|---|\n");
+  for (std::size_t c = 0; c < std::size(kCounts); ++c) {
+    const auto cell = [&](int k, int paths) {
+      const double cycles = ns[c][k] * ghz / paths;
+      std::printf(" %.1f, %.2f |", cycles / vectors[c], cycles / kCounts[c]);
+    };
+    std::printf("| %d (%d) |", kCounts[c], vectors[c]);
+    cell(0, 1), cell(1, 5), cell(2, 3);
+    std::printf("\n");
   }
   return 0;
 }
