@@ -359,7 +359,7 @@ cv::Mat Warped(const cv::Mat& columns, const cv::Matx33d& map, const OffsetTunin
 // Levelling rounds: a second round corrects what the first one's matches,
 // taken on the turned frame, got slightly wrong.  False when the warped
 // pair has no estimate, which `current` then holds.
-bool Level(const cv::Mat& left, const cv::Mat& right, int width, int height, const OffsetTuning& tuning,
+bool Level(const cv::Mat& left, const RightView& right, int width, int height, const OffsetTuning& tuning,
            cv::Matx33d& total, PairEstimate& current) {
   RowModel model = current.model;
   for (int round = 0; round < tuning.alignRounds; ++round) {
@@ -416,7 +416,7 @@ cv::Matx33d KeepingMiddle(const cv::Matx33d& map, int width, int height) {
 // is warped back by that turn too, in rounds as the levelling is: the
 // matches of a frame turned far keep to the rows less well, so the first
 // fit falls short.  Says what was done, or nothing.
-std::string Unkeystone(const cv::Mat& left, const cv::Mat& right, int width, int height,
+std::string Unkeystone(const cv::Mat& left, const RightView& right, int width, int height,
                        const OffsetTuning& tuning, cv::Matx33d& total, PairEstimate& current) {
   const double focal = AssumedFocal(width, height);
   CameraTurn undone;
@@ -452,7 +452,7 @@ std::string Unkeystone(const cv::Mat& left, const cv::Mat& right, int width, int
 // more than the resampling does.  Only where the matches are more than a
 // quarter of a pixel off: the field is not trusted beyond the frame's parts
 // that show features.  Says how far they were off, or nothing.
-std::string LevelFinely(const cv::Mat& left, const cv::Mat& right, int width, int height,
+std::string LevelFinely(const cv::Mat& left, const RightView& right, int width, int height,
                         const OffsetTuning& tuning, const cv::Matx33d& total, PairEstimate& current) {
   RowField field(width, height);
   if (!field.Fit(current.fine, tuning.minMatches)) return {};
@@ -469,13 +469,19 @@ std::string LevelFinely(const cv::Mat& left, const cv::Mat& right, int width, in
 
 }  // namespace
 
-PairEstimate EstimateOnColumns(const cv::Mat& left, const cv::Mat& right, int width, int height,
+RightView::RightView(const cv::Mat& columns, int width, int height, const OffsetTuning& tuning)
+    : factor(WorkingFactor(width, height, tuning)),
+      grey(GreyColumns(columns, factor)),
+      features(DetectFeatures(grey, tuning)) {}
+
+PairEstimate EstimateOnColumns(const cv::Mat& left, const RightView& right, int width, int height,
                                const OffsetTuning& tuning) {
   PairEstimate result;
   result.left = left;
-  const double factor = WorkingFactor(width, height, tuning);
-  const cv::Mat leftGrey = GreyColumns(left, factor), rightGrey = GreyColumns(right, factor);
-  const ConsistentMatches consistent = ConsistentPairs(leftGrey, rightGrey, factor, tuning);
+  const double factor = right.factor;
+  const cv::Mat leftGrey = GreyColumns(left, factor);
+  const cv::Mat& rightGrey = right.grey;
+  const ConsistentMatches consistent = ConsistentPairs(leftGrey, right.features, factor, tuning);
   result.model = consistent.model;
   result.pairs = consistent.pairs;
   const int count = static_cast<int>(consistent.pairs.size());
@@ -491,9 +497,11 @@ PairEstimate EstimateOnColumns(const cv::Mat& left, const cv::Mat& right, int wi
 
 OffsetEstimate EstimateOffsets(const WorkingState& state, const OffsetTuning& tuning) {
   if (std::string why = Unmatchable(state); !why.empty()) return Refused(why);
-  return EstimateOnColumns(FrameColumns(state.LeftFrame.get(), state.FrameWidth, state.FrameHeight),
-                           FrameColumns(state.RightFrame.get(), state.FrameWidth, state.FrameHeight),
-                           state.FrameWidth, state.FrameHeight, tuning)
+  const int width = state.FrameWidth, height = state.FrameHeight;
+  return EstimateOnColumns(
+             FrameColumns(state.LeftFrame.get(), width, height),
+             RightView(FrameColumns(state.RightFrame.get(), width, height), width, height, tuning), width,
+             height, tuning)
       .estimate;
 }
 
@@ -503,7 +511,7 @@ OffsetEstimate AlignAndEstimate(WorkingState& state, const OffsetTuning& tuning)
   if (std::string why = Unmatchable(state); !why.empty()) return Refused(why);
   const int width = state.FrameWidth, height = state.FrameHeight;
   cv::Mat left = FrameColumns(state.LeftFrame.get(), width, height);
-  const cv::Mat right = FrameColumns(state.RightFrame.get(), width, height);
+  const RightView right(FrameColumns(state.RightFrame.get(), width, height), width, height, tuning);
   PairEstimate current = EstimateOnColumns(left, right, width, height, tuning);
   if (current.estimate.matches < tuning.minMatches) return current.estimate;
 

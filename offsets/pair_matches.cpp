@@ -199,14 +199,18 @@ std::vector<PointPair> MatchAlongRows(const Features& left, const Features& righ
   return pairs;
 }
 
+// Each frame's features on the calling thread: OpenCV keeps some memory for
+// every thread that ever called it, so a thread made for each estimate left
+// some behind for every «Авто» of a long session, and on oneTBB's workers
+// its unseen hand-offs look like races to ThreadSanitizer.
 ConsistentMatches ConsistentPairs(const cv::Mat& leftGrey, const cv::Mat& rightGrey, double factor,
                                   const OffsetTuning& tuning) {
-  // One frame after the other, on the calling thread: OpenCV keeps some
-  // memory for every thread that ever called it, so a thread made for each
-  // estimate left some behind for every «Авто» of a long session, and on
-  // oneTBB's workers its unseen hand-offs look like races to ThreadSanitizer.
+  return ConsistentPairs(leftGrey, DetectFeatures(rightGrey, tuning), factor, tuning);
+}
+
+ConsistentMatches ConsistentPairs(const cv::Mat& leftGrey, const Features& right, double factor,
+                                  const OffsetTuning& tuning) {
   const Features left = DetectFeatures(leftGrey, tuning);
-  const Features right = DetectFeatures(rightGrey, tuning);
   OffsetTuning rowsOnly = tuning;
   rowsOnly.neighbourCheck = false;
   ConsistentMatches first = KeepConsistent(MatchStrongest(left, right, factor, tuning), factor, rowsOnly);

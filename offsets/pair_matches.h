@@ -141,8 +141,20 @@ std::vector<PointPair> MatchAlongRows(const Features& left, const Features& righ
                                       double lowX, double highX, double factor, const OffsetTuning& tuning);
 
 // All of it: features, rows, matches along them, the consistent ones.
+ConsistentMatches ConsistentPairs(const cv::Mat& leftGrey, const Features& right, double factor,
+                                  const OffsetTuning& tuning);
 ConsistentMatches ConsistentPairs(const cv::Mat& leftGrey, const cv::Mat& rightGrey, double factor,
                                   const OffsetTuning& tuning);
+
+// The right frame as every estimate of a pair reads it: aligning warps the
+// left frame and matches it again, while the right one stays as loaded, so
+// its grey copy and its features are taken once.
+struct RightView {
+  RightView(const cv::Mat& columns, int width, int height, const OffsetTuning& tuning);
+  double factor;
+  cv::Mat grey;
+  Features features;
+};
 
 // The whole estimate on two frame views.
 // A match's vertical offset to a fraction of a pixel, where its left point is.
@@ -157,7 +169,7 @@ struct PairEstimate {
   std::vector<FineOffset> fine;  // those of them followed to a fraction of a pixel
   cv::Mat left;                  // the left frame (columns view) they were found on
 };
-PairEstimate EstimateOnColumns(const cv::Mat& left, const cv::Mat& right, int width, int height,
+PairEstimate EstimateOnColumns(const cv::Mat& left, const RightView& right, int width, int height,
                                const OffsetTuning& tuning);
 
 OffsetEstimate EstimateOffsets(const WorkingState& state, const OffsetTuning& tuning);
