@@ -76,18 +76,6 @@ std::vector<FineOffset> FineVerticalOffsets(const cv::Mat& leftGrey, const cv::M
   return offsets;
 }
 
-std::array<double, RowField::kTerms> RowField::Terms(double x, double y) const {
-  const double u = x / width_ - 0.5, v = y / height_ - 0.5;
-  return {1, u, v, u * u, u * v, v * v};
-}
-
-double RowField::At(double x, double y) const {
-  const auto terms = Terms(x, y);
-  double sum = 0;
-  for (int i = 0; i < kTerms; ++i) sum += k_[i] * terms[i];
-  return sum;
-}
-
 bool RowField::Solve(const std::vector<const FineOffset*>& points) {
   cv::Mat normal = cv::Mat::zeros(kTerms, kTerms, CV_64F), right = cv::Mat::zeros(kTerms, 1, CV_64F);
   for (const FineOffset* p : points) {

@@ -43,4 +43,17 @@ class RowField {
   std::array<double, kTerms> k_{};
 };
 
+// Inline: a warp by the field reads it at every pixel of the frame.
+inline std::array<double, RowField::kTerms> RowField::Terms(double x, double y) const {
+  const double u = x / width_ - 0.5, v = y / height_ - 0.5;
+  return {1, u, v, u * u, u * v, v * v};
+}
+
+inline double RowField::At(double x, double y) const {
+  const auto terms = Terms(x, y);
+  double sum = 0;
+  for (int i = 0; i < kTerms; ++i) sum += k_[i] * terms[i];
+  return sum;
+}
+
 }  // namespace zorn
