@@ -337,14 +337,25 @@ cv::Mat Warped(const cv::Mat& columns, const cv::Matx33d& map, const OffsetTunin
   // Repeated edge pixels rather than black: a black edge is a strong
   // feature that the right frame does not have.
   if (rows) {
-    cv::Mat moved(columns.size(), CV_32FC2), from;
-    for (int v = 0; v < columns.rows; ++v) {
-      auto* row = moved.ptr<cv::Vec2f>(v);
-      for (int u = 0; u < columns.cols; ++u)
-        row[u] = {static_cast<float>(u + rows->At(v, u)), static_cast<float>(v)};
+    // Band by band, each band's map made, turned and read before the next:
+    // the maps of a whole frame are two fresh arrays of 8 bytes a pixel,
+    // and touching their pages the first time took longer than the work.
+    constexpr int kBandRows = 64;
+    warped.create(columns.size(), columns.type());
+    const cv::Matx33d back = map.inv();
+    cv::Mat moved(std::min(kBandRows, columns.rows), columns.cols, CV_32FC2), from;
+    for (int top = 0; top < columns.rows; top += kBandRows) {
+      const int count = std::min(kBandRows, columns.rows - top);
+      const cv::Mat band = moved.rowRange(0, count);
+      for (int v = top; v < top + count; ++v) {
+        auto* row = moved.ptr<cv::Vec2f>(v - top);
+        for (int u = 0; u < columns.cols; ++u)
+          row[u] = {static_cast<float>(u + rows->At(v, u)), static_cast<float>(v)};
+      }
+      cv::perspectiveTransform(band, from, back);
+      cv::Mat into = warped.rowRange(top, top + count);
+      cv::remap(columns, into, from, cv::noArray(), tuning.interpolation, cv::BORDER_REPLICATE);
     }
-    cv::perspectiveTransform(moved, from, map.inv());
-    cv::remap(columns, warped, from, cv::noArray(), tuning.interpolation, cv::BORDER_REPLICATE);
   } else if (map(2, 0) == 0 && map(2, 1) == 0)
     cv::warpAffine(columns, warped, cv::Mat(map).rowRange(0, 2), columns.size(), tuning.interpolation,
                    cv::BORDER_REPLICATE);
