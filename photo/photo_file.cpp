@@ -103,6 +103,12 @@ Decoded Decode(const QByteArray& bytes, ImageKind kind) {
            std::to_string(kLargestPhotoPixels >> 20) + " мегапикселей";
   QImage image;
   if (!reader.read(&image)) return "файл " + format + " не читается: " + DecodeFailure(reader.error());
+  // Qt scales 32-bit pictures only: a picture of three bytes a pixel is
+  // turned to 32 bits, scaled and turned back, and a JPEG comes as 32 bits
+  // already.  Such a picture keeps its bits until after any scaling
+  // (TakeViews), which then is the same pixels for a fraction of the time
+  // (a 4000 x 3000 JPEG: 45 against 350 ms).
+  if (image.format() == QImage::Format_RGB32) return image;
   return image.convertToFormat(QImage::Format_BGR888);
 }
 
@@ -254,6 +260,8 @@ FrameFile::Status FrameFile::TakeViews(std::vector<QImage> views, const FrameFil
     }
     scaled_ = FitViews(views);
   }
+  for (QImage& view : views)
+    if (view.format() != QImage::Format_BGR888) view = view.convertToFormat(QImage::Format_BGR888);
   views_ = std::move(views);
   for (const QImage& view : views_) sources_.emplace_back(view);
   return Status::Ok;

@@ -130,6 +130,22 @@ TEST_F(PhotoFileTest, ALargePhotographIsScaledDownToFitWithTheNotice) {
   EXPECT_TRUE(file.Views().empty());
 }
 
+// The scaled view is the picture as Qt decodes it, turned to three bytes a
+// pixel and then scaled smoothly, whatever order the loading takes inside.
+TEST_F(PhotoFileTest, AScaledPhotographHoldsItsPictureSmoothlyScaled) {
+  const QImage picture = ToImage(NoisePicture(2100, 1600, 3));
+  for (const char* format : {"png", "jpeg"}) {
+    SCOPED_TRACE(format);
+    const std::vector<std::uint8_t> bytes = Encoded(picture, format, 90);
+    const auto views = Views(Put("large.img", bytes));
+    ASSERT_EQ(views.size(), 1u);
+    ASSERT_EQ(views[0].size(), QSize(2016, 1536));
+    const QImage decoded = QImage::fromData(bytes.data(), static_cast<int>(bytes.size()));
+    EXPECT_EQ(views[0], decoded.convertToFormat(QImage::Format_BGR888)
+                            .scaled(2016, 1536, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+  }
+}
+
 TEST_F(PhotoFileTest, BothViewsOfAPairAreScaledByOneFactor) {
   const QImage left = ToImage(Gradient(3000, 1000, 0));
   const QImage right = ToImage(Gradient(1500, 500, 9));
