@@ -38,33 +38,32 @@ std::unique_ptr<PictureFile> NewFile(const std::string& name, Split split, const
 
 // A frame too large is refused too: the window would keep its old frames,
 // which a program without a window does not have.
-std::unique_ptr<PictureFile> Open(const std::string& name, const PairFiles& files, bool pairWanted,
-                                  const PhotoFileMaker& photoFiles) {
-  std::unique_ptr<PictureFile> file = NewFile(name, files.options.split, photoFiles);
-  if (file->Open(name, files.options) != PictureFile::Status::Ok) Refuse(name, file->Reason());
-  if (pairWanted && !file->IsPair())
+void OpenAs(PictureFile& file, const std::string& name, const PairFiles& files, bool pairWanted) {
+  if (file.Open(name, files.options) != PictureFile::Status::Ok) Refuse(name, file.Reason());
+  if (pairWanted && !file.IsPair())
     Refuse(name, "в файле одна картинка, а не стереопара: нужен второй файл или " + files.splitHint);
-  if (!pairWanted && file->IsPair())
+  if (!pairWanted && file.IsPair())
     Refuse(name, "в файле стереопара, а нужен один кадр: задайте этот файл один, без второго");
-  return file;
 }
 
-// A file opened, or why not: the two files of a pair are decoded side by
-// side (a photograph's decoding is most of its loading), and a refusal of
-// both still names the left one, as when they were opened in turn.
+// One file of two, made and opened, or why not.  The files are made on the
+// caller's thread, which loads the photograph decoders if they are needed,
+// and opened side by side (a photograph's decoding is most of its loading);
+// a refusal of both still names the left one, as when they were read in turn.
 struct Opened {
   std::unique_ptr<PictureFile> file;
   std::exception_ptr failure;
-};
 
-Opened TryOpen(const std::string& name, const PairFiles& files, bool pairWanted,
-               const PhotoFileMaker& photoFiles) {
-  try {
-    return {Open(name, files, pairWanted, photoFiles), nullptr};
-  } catch (...) {
-    return {nullptr, std::current_exception()};
+  template <typename Step>
+  void Try(const Step& step) {
+    if (failure) return;
+    try {
+      step();
+    } catch (...) {
+      failure = std::current_exception();
+    }
   }
-}
+};
 
 void RefuseOtherSize(const std::string& rightFile, FileSize right, FileSize left) {
   Refuse(rightFile, "размер " + SizeText(right.width, right.height) +
@@ -81,18 +80,20 @@ std::vector<std::string> LoadPairFiles(WorkingState& state, const PairFiles& fil
                                        const PhotoFileMaker& photoFiles) {
   std::vector<std::string> notices;
   const bool oneFile = files.right.empty();
+  const std::string* names[2] = {&files.left, &files.right};
   Opened opened[2];
-  if (oneFile) {
-    opened[0].file = Open(files.left, files, true, photoFiles);
-  } else if (files.options.threads == 1) {
-    opened[0].file = Open(files.left, files, false, photoFiles);
-    opened[1].file = Open(files.right, files, false, photoFiles);
+  for (int side = 0; side < (oneFile ? 1 : 2); ++side)
+    opened[side].Try([&] { opened[side].file = NewFile(*names[side], files.options.split, photoFiles); });
+  const auto open = [&](int side) {
+    opened[side].Try([&] { OpenAs(*opened[side].file, *names[side], files, oneFile); });
+  };
+  if (oneFile || files.options.threads == 1) {
+    for (int side = 0; side < (oneFile ? 1 : 2) && !opened[0].failure; ++side) open(side);
   } else {
-    tbb::parallel_invoke([&] { opened[0] = TryOpen(files.left, files, false, photoFiles); },
-                         [&] { opened[1] = TryOpen(files.right, files, false, photoFiles); });
-    for (const Opened& o : opened)
-      if (o.failure) std::rethrow_exception(o.failure);
+    tbb::parallel_invoke([&] { open(0); }, [&] { open(1); });
   }
+  for (const Opened& o : opened)
+    if (o.failure) std::rethrow_exception(o.failure);
   const std::unique_ptr<PictureFile>& left = opened[0].file;
   const std::unique_ptr<PictureFile>& right = opened[1].file;
   Notice(notices, *left, files.left);
