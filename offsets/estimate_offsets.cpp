@@ -9,6 +9,7 @@
 
 #include "camera_turn.h"
 #include "files/picture_file.h"
+#include "huge_page_mats.h"
 #include "pair_matches.h"
 #include "search/depth_search.h"
 #include "vertical_spread.h"
@@ -508,6 +509,7 @@ PairEstimate EstimateOnColumns(const cv::Mat& left, const RightView& right, int 
 
 OffsetEstimate EstimateOffsets(const WorkingState& state, const OffsetTuning& tuning) {
   if (std::string why = Unmatchable(state); !why.empty()) return Refused(why);
+  CutLargeMatsFromHugePages();
   const int width = state.FrameWidth, height = state.FrameHeight;
   return EstimateOnColumns(
              FrameColumns(state.LeftFrame.get(), width, height),
@@ -520,6 +522,7 @@ OffsetEstimate EstimateOffsets(const WorkingState& state) { return EstimateOffse
 
 OffsetEstimate AlignAndEstimate(WorkingState& state, const OffsetTuning& tuning) {
   if (std::string why = Unmatchable(state); !why.empty()) return Refused(why);
+  CutLargeMatsFromHugePages();
   const int width = state.FrameWidth, height = state.FrameHeight;
   cv::Mat left = FrameColumns(state.LeftFrame.get(), width, height);
   const RightView right(FrameColumns(state.RightFrame.get(), width, height), width, height, tuning);
