@@ -509,7 +509,6 @@ PairEstimate EstimateOnColumns(const cv::Mat& left, const RightView& right, int 
 
 OffsetEstimate EstimateOffsets(const WorkingState& state, const OffsetTuning& tuning) {
   if (std::string why = Unmatchable(state); !why.empty()) return Refused(why);
-  CutLargeMatsFromHugePages();
   const int width = state.FrameWidth, height = state.FrameHeight;
   return EstimateOnColumns(
              FrameColumns(state.LeftFrame.get(), width, height),
@@ -522,7 +521,6 @@ OffsetEstimate EstimateOffsets(const WorkingState& state) { return EstimateOffse
 
 OffsetEstimate AlignAndEstimate(WorkingState& state, const OffsetTuning& tuning) {
   if (std::string why = Unmatchable(state); !why.empty()) return Refused(why);
-  CutLargeMatsFromHugePages();
   const int width = state.FrameWidth, height = state.FrameHeight;
   cv::Mat left = FrameColumns(state.LeftFrame.get(), width, height);
   const RightView right(FrameColumns(state.RightFrame.get(), width, height), width, height, tuning);

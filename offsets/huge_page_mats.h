@@ -8,7 +8,9 @@ namespace zorn {
 
 // Makes arrays of a megabyte or more that OpenCV allocates from here on
 // come from huge pages (smaller ones, and arrays over memory of their own,
-// as OpenCV makes them).  Once is enough; later calls do nothing.
+// as OpenCV makes them).  Once is enough; later calls do nothing.  It is
+// the process's OpenCV that changes: the programs call it, which own their
+// process; the Python module does not, whose process is the user's.
 void CutLargeMatsFromHugePages();
 
 }  // namespace zorn

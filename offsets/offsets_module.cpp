@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "offsets/estimate_offsets.h"
+#include "offsets/huge_page_mats.h"
 #include "offsets/offset_support.h"
 
 namespace zorn {
@@ -11,6 +12,7 @@ namespace {
 class Estimator final : public OffsetSupport {
  public:
   OffsetEstimate Estimate(WorkingState& state, bool align) const override {
+    CutLargeMatsFromHugePages();
     return align ? AlignAndEstimate(state) : EstimateOffsets(state);
   }
 };

@@ -14,6 +14,7 @@
 #include "app/form/form.h"
 #include "app/long_operation.h"
 #include "offsets/estimate_offsets.h"
+#include "offsets/huge_page_mats.h"
 #include "search/depth_search.h"
 #include "usecases/search_depths.h"
 
@@ -83,6 +84,7 @@ void TForm1::CSpinEdit12Change() {
 
 void TForm1::Button20Click() {
   LongOperation operation(*this);
+  zorn::CutLargeMatsFromHugePages();
   const zorn::OffsetEstimate estimate =
       CheckBox1->isChecked() ? zorn::AlignAndEstimate(*this) : zorn::EstimateOffsets(*this);
   // Nothing found leaves the state as it was, so the window stays as it is too.
