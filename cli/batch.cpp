@@ -16,6 +16,7 @@
 #include "cli/batch_report.h"
 #include "cli/exit_codes.h"
 #include "cli/manifest.h"
+#include "cli/photo_decoders.h"
 #include "cli/progress_bar.h"
 #include "cli/run.h"
 #include "files/atomic_file.h"
@@ -98,6 +99,9 @@ class BatchRun {
 
   std::vector<LineResult> Run() {
     const int slotCount = std::clamp(batch_.jobs, 1, std::max(1, static_cast<int>(taken_.size())));
+    // The photograph decoders' Qt makes the thread that loads them its main
+    // thread, which must outlive the others: here, not in a slot.
+    LoadPhotoDecoders();
     std::vector<std::thread> workers;
     workers.reserve(static_cast<std::size_t>(slotCount));
     for (int slot = 0; slot < slotCount; ++slot)
