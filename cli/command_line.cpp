@@ -23,7 +23,7 @@ std::size_t CharacterLength(const std::string& word, std::size_t at) {
 
 class Reading {
  public:
-  Reading(const std::vector<ArgumentOption>& options) : options_(options) {}
+  explicit Reading(const std::vector<ArgumentOption>& options) : options_(options) {}
 
   // Names are known only whole: a prefix getopt_long took for a name is an
   // unknown name, which takes no value.  False for an unknown name.
@@ -70,7 +70,7 @@ class Reading {
  private:
   int ShortOption(const std::string& letter) const {
     for (std::size_t i = 0; i < options_.size(); ++i)
-      if (letter == options_[i].shortName || letter == options_[i].name) return static_cast<int>(i);
+      if (letter == options_[i].shortName) return static_cast<int>(i);
     return -1;
   }
 
