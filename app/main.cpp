@@ -10,8 +10,8 @@
 
 #include "app/close_on_signal.h"
 #include "app/form/form.h"
+#include "app/parser_translator.h"
 #include "app/ui_seam.h"
-#include "common/parser_texts.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ bool AnsweredInfoOption(int argc, char* argv[]) {
   if (!parser.isSet(help) && !parser.isSet(version)) return false;
 
   QCoreApplication application(argc, argv);  // the help's usage line names the program from it
-  zorn::cli::ParserTexts russian;
+  zorn::ParserTranslator russian;
   QCoreApplication::installTranslator(&russian);
   if (parser.isSet(help))
     std::fputs(parser.helpText().toUtf8().constData(), stdout);

@@ -16,6 +16,7 @@
 #include "cli/batch_report.h"
 #include "cli/exit_codes.h"
 #include "cli/manifest.h"
+#include "cli/photo_decoders.h"
 #include "cli/progress_bar.h"
 #include "cli/run.h"
 #include "files/atomic_file.h"
@@ -98,6 +99,12 @@ class BatchRun {
 
   std::vector<LineResult> Run() {
     const int slotCount = std::clamp(batch_.jobs, 1, std::max(1, static_cast<int>(taken_.size())));
+    // The photograph decoders' Qt makes the first thread that uses it its
+    // main thread, which must outlive the others: with slots side by side,
+    // loaded here before they start (a cost of the batch, not of a line),
+    // not by whichever slot meets a photograph first.  Nothing of the
+    // lines' files is read here: one may be a pipe its writer opens later.
+    if (slotCount > 1) LoadPhotoDecoders();
     std::vector<std::thread> workers;
     workers.reserve(static_cast<std::size_t>(slotCount));
     for (int slot = 0; slot < slotCount; ++slot)

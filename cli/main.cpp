@@ -1,13 +1,13 @@
 // zorn-cli: the window's depth search from the command line.
 
-#include <QCoreApplication>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "cli/batch.h"
 #include "cli/exit_codes.h"
 #include "cli/options.h"
 #include "cli/run.h"
-#include "common/parser_texts.h"
 
 namespace {
 
@@ -31,9 +31,5 @@ struct Dispatch {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  QCoreApplication app(argc, argv);
-  QCoreApplication::setApplicationName("zorn-cli");
-  zorn::cli::ParserTexts russian;
-  QCoreApplication::installTranslator(&russian);
-  return std::visit(Dispatch{}, zorn::cli::ParseCommandLine(QCoreApplication::arguments()));
+  return std::visit(Dispatch{}, zorn::cli::ParseCommandLine(std::vector<std::string>(argv, argv + argc)));
 }

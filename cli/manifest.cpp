@@ -1,6 +1,5 @@
 #include "cli/manifest.h"
 
-#include <QStringDecoder>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -8,6 +7,7 @@
 #include <unordered_map>
 
 #include "cli/exit_codes.h"
+#include "cli/utf8.h"
 #include "state/errors.h"
 #include "usecases/search_words.h"
 
@@ -83,12 +83,6 @@ std::vector<std::string> SplitFields(std::string_view line) {
     fields.emplace_back(line.substr(start, tab - start));
   fields.emplace_back(line.substr(start));
   return fields;
-}
-
-bool IsUtf8(std::string_view text) {
-  QStringDecoder decoder(QStringDecoder::Utf8);
-  const QString decoded = decoder.decode(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
-  return !decoder.hasError();
 }
 
 class Parser {

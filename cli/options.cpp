@@ -1,13 +1,16 @@
 #include "cli/options.h"
 
-#include <QCommandLineParser>
-#include <QFile>
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <iterator>
 #include <stdexcept>
+#include <string_view>
+#include <vector>
 
+#include "cli/command_line.h"
 #include "cli/exit_codes.h"
+#include "cli/help_text.h"
 #include "search/search_threads.h"
 #include "state/errors.h"
 #include "state/sizes.h"
@@ -101,16 +104,32 @@ const OptionText kOptionsAfterOutputs[] = {
     {"version", "", "", "показать версию"},
 };
 
-std::string Text(const QString& s) { return s.toStdString(); }
-// File names go to the system as the locale encodes them.
-std::string FileName(const QString& argument) { return QFile::encodeName(argument).toStdString(); }
+// Every option in the order --help lists them.
+std::vector<OptionText> AllOptions() {
+  std::vector<OptionText> all(std::begin(kOptionTexts), std::end(kOptionTexts));
+  for (const OutputSpec& output : kOutputs) all.push_back({output.name, "", output.valueName, output.help});
+  all.insert(all.end(), std::begin(kOptionsAfterOutputs), std::end(kOptionsAfterOutputs));
+  return all;
+}
+
+std::vector<ArgumentOption> ArgumentOptions(const std::vector<OptionText>& all) {
+  std::vector<ArgumentOption> options;
+  for (const OptionText& o : all) options.push_back({o.name, o.shortName, *o.valueName != 0});
+  return options;
+}
 
 class Reader {
  public:
-  explicit Reader(const QCommandLineParser& parser) : parser_(parser) {}
+  Reader(const std::vector<OptionText>& options, const ReadArguments& read)
+      : options_(options), read_(read) {}
 
-  bool Has(const char* name) const { return parser_.isSet(name); }
-  std::string Value(const char* name) const { return Text(parser_.value(name)); }
+  bool Has(const char* name) const { return Last(name) != nullptr; }
+  // The last of a repeated option's values.
+  std::string Value(const char* name) const {
+    const ReadArguments::Found* found = Last(name);
+    return found ? found->value : std::string();
+  }
+  const std::vector<std::string>& Positional() const { return read_.positional; }
 
   // The option's value through one of the shared checks, refused under the option's name.
   template <typename Check>
@@ -128,7 +147,14 @@ class Reader {
   }
 
  private:
-  const QCommandLineParser& parser_;
+  const ReadArguments::Found* Last(const char* name) const {
+    for (auto found = read_.found.rbegin(); found != read_.found.rend(); ++found)
+      if (std::string_view(options_[found->option].name) == name) return &*found;
+    return nullptr;
+  }
+
+  const std::vector<OptionText>& options_;
+  const ReadArguments& read_;
 };
 
 Engine EngineOption(const Reader& in) {
@@ -158,12 +184,12 @@ int DefaultJobs() { return std::max(1, SearchThreads(0) / 2); }
 const char* const kBatchOnlyOptions[] = {"jobs", "skip-existing", "shard", "report"};
 
 // What a single run and a batch share: the search's values and the files' defaults.
-void ReadCommonOptions(const QCommandLineParser& parser, const Reader& in, CliOptions& options) {
+void ReadCommonOptions(const Reader& in, CliOptions& options) {
   if (in.Has("radius")) options.radius = in.Checked("radius", ParseRadius);
   if (in.Has("width")) options.width = in.Checked("width", ParseWidth);
   if (in.Has("max-depth")) options.maxDepth = in.Checked("max-depth", ParseInt);
   for (const OutputSpec& output : kOutputs)
-    if (in.Has(output.name)) options.Output(output.kind) = FileName(parser.value(output.name));
+    if (in.Has(output.name)) options.Output(output.kind) = in.Value(output.name);
   if (in.Has("colormap")) options.colormap = ColormapOption(in);
   if (in.Has("relief-scale")) options.reliefScale = in.Checked("relief-scale", ParsePositive);
   if (in.Has("focal")) options.focal = in.Checked("focal", ParsePositive);
@@ -191,11 +217,11 @@ void CheckAutomaticOffsets(const Reader& in) {
   if (in.Has("align") && !in.Has("auto")) throw BadArguments{"--align действует только вместе с --auto"};
 }
 
-CliOptions ReadSingleRun(const QCommandLineParser& parser, const Reader& in) {
+CliOptions ReadSingleRun(const Reader& in) {
   for (const char* batchOnly : kBatchOnlyOptions)
     if (in.Has(batchOnly))
       throw BadArguments{std::string("--") + batchOnly + " действует только вместе с --batch"};
-  const QStringList files = parser.positionalArguments();
+  const std::vector<std::string>& files = in.Positional();
   if (files.size() != 1 && files.size() != 2)
     throw BadArguments{"нужны два файла, LEFT и RIGHT, или один файл со стереопарой, PAIR, а задано " +
                        std::to_string(files.size())};
@@ -203,14 +229,14 @@ CliOptions ReadSingleRun(const QCommandLineParser& parser, const Reader& in) {
     throw BadArguments{"--split делит пополам один файл, а задано два"};
   CliOptions options;
   options.timings = in.Has("timings");
-  options.left = FileName(files[0]);
-  if (files.size() == 2) options.right = FileName(files[1]);
+  options.left = files[0];
+  if (files.size() == 2) options.right = files[1];
   CheckAutomaticOffsets(in);
   if (!in.Has("auto")) {
     options.far = in.RequiredOffset("far");
     options.near = in.RequiredOffset("near");
   }
-  ReadCommonOptions(parser, in, options);
+  ReadCommonOptions(in, options);
   if (!options.fill && !options.refine) throw BadArguments{std::string("--fill none: ") + kFillNeedsRefine};
   if (options.planes && !options.refine) throw BadArguments{std::string("--planes: ") + kPlanesNeedRefine};
   if (options.Output(OutputKind::Confidence) && !options.refine)
@@ -236,16 +262,16 @@ void RefuseSharedOutputs(const Reader& in) {
                          ": в пакетном режиме выходные файлы задаёт столбец манифеста «" + output.name + "»"};
 }
 
-BatchOptions ReadBatch(const QCommandLineParser& parser, const Reader& in) {
-  if (!parser.positionalArguments().isEmpty())
+BatchOptions ReadBatch(const Reader& in) {
+  if (!in.Positional().empty())
     throw BadArguments{"с --batch файлы пар задаёт манифест, а в командной строке задано ещё " +
-                       std::to_string(parser.positionalArguments().size())};
+                       std::to_string(in.Positional().size())};
   RefuseSharedOutputs(in);
   if (in.Has("timings")) throw BadArguments{"--timings действует только без --batch"};
   CheckAutomaticOffsets(in);
   BatchOptions batch;
-  batch.manifest = FileName(parser.value("batch"));
-  ReadCommonOptions(parser, in, batch.defaults);
+  batch.manifest = in.Value("batch");
+  ReadCommonOptions(in, batch.defaults);
   batch.hasFar = in.Has("far");
   batch.hasNear = in.Has("near");
   if (batch.hasFar) batch.defaults.far = in.Checked("far", ParseOffset);
@@ -253,51 +279,56 @@ BatchOptions ReadBatch(const QCommandLineParser& parser, const Reader& in) {
   batch.jobs = in.Has("jobs") ? in.Checked("jobs", ParseThreads) : DefaultJobs();
   batch.skipExisting = in.Has("skip-existing");
   if (in.Has("shard")) batch.shard = in.Checked("shard", ParseShard);
-  if (in.Has("report")) batch.reportFile = FileName(parser.value("report"));
+  if (in.Has("report")) batch.reportFile = in.Value("report");
   return batch;
 }
 
-ParsedCommand ReadCommand(const QCommandLineParser& parser) {
-  const Reader in(parser);
-  if (in.Has("batch")) return ReadBatch(parser, in);
-  return ReadSingleRun(parser, in);
+ParsedCommand ReadCommand(const Reader& in) {
+  if (in.Has("batch")) return ReadBatch(in);
+  return ReadSingleRun(in);
 }
 
-QString OutputNames() {
-  QStringList names;
-  for (const OutputSpec& output : kOutputs) names << QString::fromLatin1(output.name);
-  return names.join(", ");
+std::string OutputNames() {
+  std::string names;
+  for (const OutputSpec& output : kOutputs) names += (names.empty() ? "" : ", ") + std::string(output.name);
+  return names;
 }
 
-QString Filled(const char* text) {
-  return QString::fromUtf8(text)
-      .replace("{outputs}", OutputNames())
-      .replace("{radius}", QString("%1..%2").arg(kMinRadius).arg(kMaxRadius))
-      .replace("{default_radius}", QString::number(kDefaultRadius))
-      .replace("{too_long}", QString::number(kLongestSearch + 1))
-      .replace("{largest_frame}", QString::fromStdString(SizeText(kMaxWidth, kMaxHeight)));
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
 }
 
-void AddOptions(QCommandLineParser& parser) {
-  parser.setApplicationDescription(Filled((kDescription + ExitCodesHelp()).c_str()));
-  const auto add = [&](const OptionText& o) {
-    QStringList names{QString::fromLatin1(o.name)};
-    if (*o.shortName) names.prepend(QString::fromLatin1(o.shortName));
-    parser.addOption(QCommandLineOption(names, Filled(o.description), QString::fromUtf8(o.valueName)));
+std::string Filled(const std::string& text) {
+  std::string filled = text;
+  ReplaceAll(filled, "{outputs}", OutputNames());
+  ReplaceAll(filled, "{radius}", std::to_string(kMinRadius) + ".." + std::to_string(kMaxRadius));
+  ReplaceAll(filled, "{default_radius}", std::to_string(kDefaultRadius));
+  ReplaceAll(filled, "{too_long}", std::to_string(kLongestSearch + 1));
+  ReplaceAll(filled, "{largest_frame}", SizeText(kMaxWidth, kMaxHeight));
+  return filled;
+}
+
+HelpEntry OptionEntry(const OptionText& o) {
+  std::string names =
+      *o.shortName ? std::string("-") + o.shortName + ", --" + o.name : std::string("--") + o.name;
+  if (*o.valueName) names += std::string(" <") + o.valueName + ">";
+  return {names, "", Filled(o.description)};
+}
+
+std::string Help(const std::string& program, const std::vector<OptionText>& all) {
+  std::vector<HelpEntry> options;
+  for (const OptionText& o : all) options.push_back(OptionEntry(o));
+  const std::vector<HelpEntry> arguments = {
+      {"LEFT", "LEFT",
+       Filled("левый кадр: несжатый 24-битный BMP до {largest_frame}, JPEG, PNG, TIFF или WebP; "
+              "фотография больше {largest_frame} уменьшается до этого размера")},
+      {"RIGHT", "RIGHT", "правый кадр того же размера; по нему строится карта"},
+      {"PAIR", "| PAIR",
+       "вместо LEFT и RIGHT — один файл со стереопарой: MPO (левый кадр — первый "
+       "снимок), JPS (правый кадр в левой половине) или любая картинка с --split"},
   };
-  for (const OptionText& o : kOptionTexts) add(o);
-  for (const OutputSpec& output : kOutputs) add({output.name, "", output.valueName, output.help});
-  for (const OptionText& o : kOptionsAfterOutputs) add(o);
-  parser.addPositionalArgument(
-      "LEFT", Filled("левый кадр: несжатый 24-битный BMP до {largest_frame}, JPEG, PNG, TIFF или WebP; "
-                     "фотография больше {largest_frame} уменьшается до этого размера"));
-  parser.addPositionalArgument("RIGHT",
-                               QString::fromUtf8("правый кадр того же размера; по нему строится карта"));
-  parser.addPositionalArgument(
-      "PAIR",
-      QString::fromUtf8("вместо LEFT и RIGHT — один файл со стереопарой: MPO (левый кадр — первый "
-                        "снимок), JPS (правый кадр в левой половине) или любая картинка с --split"),
-      "| PAIR");
+  return HelpText(program, Filled(kDescription + ExitCodesHelp()), options, arguments);
 }
 
 }  // namespace
@@ -348,14 +379,15 @@ double ParsePositive(const std::string& text) {
   return value;
 }
 
-ParsedCommand ParseCommandLine(const QStringList& arguments) {
-  QCommandLineParser parser;
-  AddOptions(parser);
-  if (!parser.parse(arguments)) return BadArguments{Text(parser.errorText())};
-  if (parser.isSet("help")) return ShowHelp{Text(parser.helpText())};
-  if (parser.isSet("version")) return ShowVersion{"zorn-cli " ZORN_VERSION};
+ParsedCommand ParseCommandLine(const std::vector<std::string>& arguments) {
+  const std::vector<OptionText> all = AllOptions();
+  const ReadArguments read = ReadCommandLine(arguments, ArgumentOptions(all));
+  if (read.Failed()) return BadArguments{read.Message()};
+  const Reader in(all, read);
+  if (in.Has("help")) return ShowHelp{Help(arguments.front(), all)};
+  if (in.Has("version")) return ShowVersion{"zorn-cli " ZORN_VERSION};
   try {
-    return ReadCommand(parser);
+    return ReadCommand(in);
   } catch (const BadArguments& bad) {
     return bad;
   }

@@ -1,11 +1,11 @@
 #pragma once
 // The command line, parsed into plain values before anything is loaded.
 
-#include <QStringList>
 #include <array>
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "files/image_kind.h"
 #include "search/depth_search.h"
@@ -77,8 +77,9 @@ struct BadArguments {
 };
 using ParsedCommand = std::variant<CliOptions, BatchOptions, ShowHelp, ShowVersion, BadArguments>;
 
-// arguments[0] is the program name, as in QCoreApplication::arguments().
-ParsedCommand ParseCommandLine(const QStringList& arguments);
+// arguments[0] is the program's name, as the help's usage line shows it;
+// every argument is taken as its bytes (file names as the system gives them).
+ParsedCommand ParseCommandLine(const std::vector<std::string>& arguments);
 
 // The value checks that the command line and the manifest share; each throws
 // ConvertError with the reason, in Russian, without naming the option.

@@ -123,6 +123,8 @@ TEST(Manifest, RefusesWithTheLineAndColumnAtFault) {
       {header + "l\tr\t2,1\t16,1\t3\t\n", "строка 2: 6 полей через табуляцию"},
       {header + "l\tr\t2,1\t16,1\t3\n   \n", "строка 3: 1 полей"},
       {header + "l\xff\tr\t2,1\t16,1\t3\n", "строка 2: строка не в кодировке UTF-8"},
+      // Cut short at the line's end, where a decoder fed piece by piece would wait for more.
+      {header + "l\tr\t2,1\t16,1\t3\xD0\n", "строка 2: строка не в кодировке UTF-8"},
       {"left\tright\tfar\tnear\twidth\nl\tr\t2,1\t16,1\t0\n", "строка 2, столбец width: значение 0 вне"},
       {"left\tright\tfar\tnear\tdepth-map\t3dbmp\nl\tr\t1,1\t2,2\td\td\nl\tr\t1,1\t2,2\tx\t\n\nl\tr\t1,1\t2,"
        "2\t\tx\n",

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <new>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "cli/exit_codes.h"
 #include "cli/options.h"
@@ -13,12 +16,32 @@
 namespace zorn::cli {
 namespace {
 
-ParsedCommand Parse(QStringList arguments) {
-  arguments.prepend("zorn-cli");
+using Words = std::vector<std::string>;
+
+ParsedCommand Parse(Words arguments) {
+  arguments.insert(arguments.begin(), "zorn-cli");
   return ParseCommandLine(arguments);
 }
 
-CliOptions ParseOk(const QStringList& arguments) {
+std::string Joined(const Words& words) {
+  std::string text;
+  for (const std::string& word : words) text += (text.empty() ? "" : " ") + word;
+  return text;
+}
+
+// Characters of UTF-8 text, as a terminal's columns count them.
+std::size_t Characters(const std::string& utf8) {
+  std::size_t count = 0;
+  for (const char c : utf8) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return count;
+}
+
+Words operator+(Words a, const Words& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+CliOptions ParseOk(const Words& arguments) {
   const ParsedCommand parsed = Parse(arguments);
   if (const auto* bad = std::get_if<BadArguments>(&parsed)) ADD_FAILURE() << bad->message;
   return std::holds_alternative<CliOptions>(parsed) ? std::get<CliOptions>(parsed) : CliOptions{};
@@ -70,8 +93,8 @@ TEST(CommandLine, OneFileHoldsThePair) {
 }
 
 TEST(CommandLine, RefusesWhatTheSearchCannotTake) {
-  const QStringList files{"l", "r"};
-  const QStringList bad[] = {
+  const Words files{"l", "r"};
+  const Words bad[] = {
       {"--near", "1,1"},
       {"--far", "1,1"},
       {"--far", "1", "--near", "1,1"},
@@ -84,9 +107,8 @@ TEST(CommandLine, RefusesWhatTheSearchCannotTake) {
       {"--far", "0,0", "--near", "1,1", "--engine", "Fast"},
       {"--far", "0,0", "--near", "1,1", "--colour"},
   };
-  for (const QStringList& arguments : bad)
-    EXPECT_TRUE(std::holds_alternative<BadArguments>(Parse(arguments + files)))
-        << arguments.join(' ').toStdString();
+  for (const Words& arguments : bad)
+    EXPECT_TRUE(std::holds_alternative<BadArguments>(Parse(arguments + files))) << Joined(arguments);
   EXPECT_TRUE(std::holds_alternative<BadArguments>(Parse({"--far", "0,0", "--near", "1,1"})));
   EXPECT_TRUE(std::holds_alternative<BadArguments>(Parse({"--far", "0,0", "--near", "1,1", "l", "r", "x"})));
   EXPECT_TRUE(std::holds_alternative<BadArguments>(
@@ -121,7 +143,7 @@ TEST(CommandLine, ABatchTakesTheOrdinaryOptionsAsDefaults) {
 }
 
 TEST(CommandLine, RefusesBatchOptionsThatCannotWork) {
-  const std::pair<QStringList, const char*> bad[] = {
+  const std::pair<Words, const char*> bad[] = {
       {{"--batch", "m", "l.bmp", "r.bmp"}, "файлы пар задаёт манифест"},
       {{"--batch", "m", "--depth-map", "d.bmp"}, "--depth-map: в пакетном режиме"},
       {{"--batch", "m", "--3dbmp", "d.bmp"}, "--3dbmp: в пакетном режиме"},
@@ -137,7 +159,7 @@ TEST(CommandLine, RefusesBatchOptionsThatCannotWork) {
   };
   for (const auto& [arguments, message] : bad) {
     const ParsedCommand parsed = Parse(arguments);
-    ASSERT_TRUE(std::holds_alternative<BadArguments>(parsed)) << arguments.join(' ').toStdString();
+    ASSERT_TRUE(std::holds_alternative<BadArguments>(parsed)) << Joined(arguments);
     EXPECT_NE(std::get<BadArguments>(parsed).message.find(message), std::string::npos)
         << std::get<BadArguments>(parsed).message;
   }
@@ -145,7 +167,7 @@ TEST(CommandLine, RefusesBatchOptionsThatCannotWork) {
 
 TEST(CommandLine, AutomaticOffsetsReplaceFarAndNear) {
   struct Case {
-    QStringList arguments;
+    Words arguments;
     bool autoOffsets, align, refine;
     std::optional<std::string> pfm;
   };
@@ -156,7 +178,7 @@ TEST(CommandLine, AutomaticOffsetsReplaceFarAndNear) {
       {{"--far", "0,0", "--near", "5,0", "--disparity-pfm", "x", "l", "r"}, false, false, false, "x"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.arguments.join(' ').toStdString());
+    SCOPED_TRACE(Joined(c.arguments));
     const CliOptions o = ParseOk(c.arguments);
     EXPECT_EQ(o.autoOffsets, c.autoOffsets);
     EXPECT_EQ(o.align, c.align);
@@ -171,7 +193,7 @@ TEST(CommandLine, AutomaticOffsetsReplaceFarAndNear) {
   EXPECT_FALSE(plain.planes);
   EXPECT_TRUE(ParseOk({"--auto", "--refine", "--planes", "l", "r"}).planes);
 
-  const std::pair<QStringList, const char*> bad[] = {
+  const std::pair<Words, const char*> bad[] = {
       {{"--auto", "--far", "0,0", "l", "r"}, "--auto находит смещения само и не сочетается с --far"},
       {{"--auto", "--near", "0,0", "l", "r"}, "не сочетается с --near"},
       {{"--auto", "--far", "0,0", "--near", "5,0", "l", "r"}, "не сочетается с --far"},
@@ -191,7 +213,7 @@ TEST(CommandLine, AutomaticOffsetsReplaceFarAndNear) {
   };
   for (const auto& [arguments, message] : bad) {
     const ParsedCommand parsed = Parse(arguments);
-    ASSERT_TRUE(std::holds_alternative<BadArguments>(parsed)) << arguments.join(' ').toStdString();
+    ASSERT_TRUE(std::holds_alternative<BadArguments>(parsed)) << Joined(arguments);
     EXPECT_NE(std::get<BadArguments>(parsed).message.find(message), std::string::npos)
         << std::get<BadArguments>(parsed).message;
   }
@@ -200,6 +222,86 @@ TEST(CommandLine, AutomaticOffsetsReplaceFarAndNear) {
   ASSERT_TRUE(std::holds_alternative<BatchOptions>(batch));
   const CliOptions& defaults = std::get<BatchOptions>(batch).defaults;
   EXPECT_TRUE(defaults.autoOffsets && defaults.align && defaults.refine);
+}
+
+// The words of a command line read as zorn-cli has always read them; each
+// message is the one its earlier parser (Qt's, with the Russian texts) gave.
+TEST(CommandLine, FaultsInTheWordsThemselves) {
+  const std::pair<Words, const char*> cases[] = {
+      {{"--speed"}, "неизвестный параметр «speed»"},
+      {{"--help", "--speed"}, "неизвестный параметр «speed»"},
+      {{"--speed", "--colour"}, "неизвестные параметры: speed, colour"},
+      {{"--speed=3", "--colour=x"}, "неизвестные параметры: speed, colour"},
+      {{"-xy"}, "неизвестные параметры: x, y"},
+      {{"-qx"}, "неизвестный параметр «x»"},
+      {{"-а"}, "неизвестный параметр «а»"},
+      {{"-x=1"}, "неизвестные параметры: x, =, 1"},
+      {{"-q=1"}, "у «-q» не бывает значения"},
+      {{"-qh=1"}, "у «-qh» не бывает значения"},
+      {{"-=q"}, "у «-» не бывает значения"},
+      {{"--quiet="}, "у «--quiet» не бывает значения"},
+      {{"--q=1"}, "у «--q» не бывает значения"},
+      {{"--far"}, "после «--far» нет значения"},
+      // Only whole names: no prefix stands for an option.
+      {{"--ref", "--far", "1,1", "--near", "2,2", "l", "r"}, "неизвестный параметр «ref»"},
+      {{"--qui=1"}, "неизвестный параметр «qui»"},
+      {{"--fa"}, "неизвестный параметр «fa»"},
+      // An unknown name takes no value: the next word is read for itself.
+      {{"--fa", "--quiet=1"}, "у «--quiet» не бывает значения"},
+      {{"---x"}, "неизвестный параметр «-x»"},
+      {{"--=x"}, "неизвестный параметр «»"},
+      // A value's fault outweighs unknown names, and the last one is told.
+      {{"--speed", "--quiet=1"}, "у «--quiet» не бывает значения"},
+      {{"--quiet=1", "--radius"}, "после «--radius» нет значения"},
+      // A value is the next word, whatever it looks like.
+      {{"--radius", "--quiet=1"},
+       "нужны два файла, LEFT и RIGHT, или один файл со стереопарой, PAIR, а задано 0"},
+      {{"--far", "--near", "1,1", "l", "r"},
+       "нужны два файла, LEFT и RIGHT, или один файл со стереопарой, PAIR, а задано 3"},
+      {{"--far=", "--near", "1,1", "l", "r"},
+       "--far: ожидаются два целых числа через запятую (X,Y), а задано «»"},
+      {{"--far", "1,1", "--near", "2,2", "-5", "l", "r"}, "неизвестный параметр «5»"},
+      {{"--", "--far"}, "не задан обязательный параметр --far X,Y"},
+      {{"--far", "1,1", "--near", "2,2", "--radius", "2", "--radius", "25", "l", "r"},
+       "--radius: значение 25 вне допустимых пределов 0..20"},
+  };
+  for (const auto& [arguments, message] : cases) {
+    const ParsedCommand parsed = Parse(arguments);
+    ASSERT_TRUE(std::holds_alternative<BadArguments>(parsed)) << Joined(arguments);
+    EXPECT_EQ(std::get<BadArguments>(parsed).message, message) << Joined(arguments);
+  }
+}
+
+TEST(CommandLine, WordsTakenAsTheyAlwaysWere) {
+  CliOptions o = ParseOk({"--far", "1,1", "--near", "2,2", "--", "-l", "-r"});
+  EXPECT_EQ(o.left, "-l");
+  EXPECT_EQ(o.right, "-r");
+  o = ParseOk({"--far", "1,1", "--near", "2,2", "-", "r"});
+  EXPECT_EQ(o.left, "-");
+  o = ParseOk({"--radius", "20", "--far", "1,1", "--radius=2", "--near", "2,2", "--q", "l", "r"});
+  EXPECT_EQ(o.radius, 2);
+  EXPECT_TRUE(o.quiet);
+  // A file name goes to the system as its bytes, UTF-8 or not.
+  EXPECT_EQ(ParseOk({"--far", "1,1", "--near", "2,2", "\xff.bmp", "r"}).left, "\xff.bmp");
+  for (const Words& help :
+       {Words{"-h"}, Words{"--h"}, Words{"-qh"}, Words{"-hq"}, Words{"--version", "--help"}})
+    EXPECT_TRUE(std::holds_alternative<ShowHelp>(Parse(help))) << Joined(help);
+  EXPECT_TRUE(std::holds_alternative<ShowVersion>(Parse({"--version", "extra"})));
+  // Options after the files, whatever the environment asks of option parsers.
+  setenv("POSIXLY_CORRECT", "1", 1);
+  o = ParseOk({"l", "--far", "1,1", "r", "--near", "2,2", "-q"});
+  unsetenv("POSIXLY_CORRECT");
+  EXPECT_EQ(o.left, "l");
+  EXPECT_EQ(o.right, "r");
+  EXPECT_EQ(o.near, (Offset{2, 2}));
+  EXPECT_TRUE(o.quiet);
+}
+
+TEST(CommandLine, TheHelpNamesTheProgramAsItWasStarted) {
+  const std::string help = std::get<ShowHelp>(ParseCommandLine({"./build/zorn-cli", "--help"})).text;
+  EXPECT_EQ(help.substr(0, help.find('\n')), "Использование: ./build/zorn-cli [параметры] LEFT RIGHT | PAIR");
+  EXPECT_NE(help.find("\n  -q, --quiet                      ничего, кроме ошибок"), std::string::npos);
+  EXPECT_NE(help.find("\n  --colormap <grey|turbo|viridis>  шкала для --depth-view"), std::string::npos);
 }
 
 TEST(CommandLine, HelpAndVersionNeedNothingElse) {
@@ -283,7 +385,7 @@ TEST(CommandLine, ViewingOutputsReachTheirFields) {
 }
 
 TEST(CommandLine, ViewingOutputsRefusals) {
-  const std::pair<QStringList, const char*> bad[] = {
+  const std::pair<Words, const char*> bad[] = {
       {{"--colormap", "jet"}, "--colormap: неизвестная шкала «jet», есть grey, turbo и viridis"},
       {{"--focal", "100"}, "--focal действует только вместе с --baseline"},
       {{"--baseline", "2"}, "--baseline действует только вместе с --focal"},
@@ -295,10 +397,10 @@ TEST(CommandLine, ViewingOutputsRefusals) {
       {{"--relief-scale", ""}, "--relief-scale: ожидается число больше 0"},
   };
   for (const auto& [extra, message] : bad) {
-    QStringList arguments{"--far", "0,0", "--near", "5,0", "l", "r"};
-    arguments.append(extra);
+    Words arguments{"--far", "0,0", "--near", "5,0", "l", "r"};
+    arguments = arguments + extra;
     const ParsedCommand parsed = Parse(arguments);
-    ASSERT_TRUE(std::holds_alternative<BadArguments>(parsed)) << arguments.join(' ').toStdString();
+    ASSERT_TRUE(std::holds_alternative<BadArguments>(parsed)) << Joined(arguments);
     EXPECT_NE(std::get<BadArguments>(parsed).message.find(message), std::string::npos)
         << std::get<BadArguments>(parsed).message;
   }
@@ -365,7 +467,7 @@ TEST(ExitCodes, HelpNamesEveryCodeWithinItsColumns) {
   const std::string codes = ExitCodesHelp();
   for (std::size_t start = 0, end; start < codes.size(); start = end + 1) {
     end = std::min(codes.find('\n', start), codes.size());
-    EXPECT_LE(QString::fromStdString(codes.substr(start, end - start)).size(), 80);
+    EXPECT_LE(Characters(codes.substr(start, end - start)), 80u);
   }
 }
 

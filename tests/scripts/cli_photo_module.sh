@@ -17,24 +17,31 @@ L="$samples/left.bmp"
 R="$samples/right.bmp"
 OK="--quiet --far 2,1 --near 16,1"
 printf '\x89PNG\r\n\x1a\n\0\0\0\rIHDR' >"$work/cut.png"
+printf 'left\tright\tfar\tnear\n%s\t%s\t2,1\t16,1\n' "$L" "$R" >"$work/bmp.tsv"
 failures=0
 fail() {
   echo "FAIL: $*"
   failures=$((failures + 1))
 }
 
-# Whether Qt GUI is loaded, as the dynamic loader itself tells it.
-loads_gui() {
+# Whether Qt GUI (or, with "libQt6", any of Qt) is loaded, as the dynamic
+# loader itself tells it.
+loads() {
+  local library="$1"
+  shift
   LD_DEBUG=libs "$@" >/dev/null 2>"$work/loader"
-  grep -q 'libQt6Gui' "$work/loader"
+  grep -q "$library" "$work/loader"
 }
+loads_gui() { loads libQt6Gui "$@"; }
+# The command line, --help and a run on BMP files load no Qt library at all.
 # shellcheck disable=SC2086 # the arguments are split on purpose
-for args in "--help" "$OK --far 0,0 --near 0,0 $L $R" "$OK --depth-map $work/d.bmp --3dbmp $work/3d.bmp $L $R" \
-  "$OK $L $samples/README.md"; do
-  loads_gui "$cli" $args && fail "zorn-cli $args loads Qt GUI"
+for args in "--help" "--colour" "$OK --far 0,0 --near 0,0 $L $R" "$OK --depth-map $work/d.bmp --3dbmp $work/3d.bmp $L $R" \
+  "$OK $L $samples/README.md" "--quiet --jobs 1 --batch $work/bmp.tsv"; do
+  loads libQt6 "$cli" $args && fail "zorn-cli $args loads Qt"
 done
 # shellcheck disable=SC2086
-for args in "$OK --split parallel $L" "$OK --depth-png16 $work/d.png $L $R" "$OK $work/cut.png $R"; do
+for args in "$OK --split parallel $L" "$OK --depth-png16 $work/d.png $L $R" "$OK $work/cut.png $R" \
+  "--quiet --batch $work/bmp.tsv --split parallel"; do
   loads_gui "$cli" $args || fail "zorn-cli $args does not load Qt GUI"
 done
 
