@@ -6,6 +6,7 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
+#include <QThread>
 
 #include <chrono>
 #include <climits>
@@ -863,6 +864,11 @@ which costs its first touch of every page again.)");
 PYBIND11_MODULE(zorn_depth, m) {
   using namespace zorn::python;
   using namespace pybind11::literals;
+  // Qt takes the first thread that asks for its thread data for its main
+  // thread, and there is no QCoreApplication here: the importing thread,
+  // which outlives the threads that decode photographs (a pair's two files
+  // side by side among them), rather than whichever of those comes first.
+  QThread::currentThread();
   m.doc() = R"(Depth maps from stereo pairs: the search of zorn-depth and zorn-cli over numpy arrays.
 
 Pictures are uint8 arrays of shape (height, width, 3), top row first, RGB
