@@ -107,9 +107,13 @@ class BatchRun {
     if (slotCount > 1) LoadPhotoDecoders();
     std::vector<std::thread> workers;
     workers.reserve(static_cast<std::size_t>(slotCount));
-    for (int slot = 0; slot < slotCount; ++slot)
+    for (int slot = 1; slot < slotCount; ++slot)
       workers.emplace_back(&BatchRun::Slot, this, ThreadsOf(slot, slotCount));
-    WaitAndShowProgress();
+    workers.emplace_back(&BatchRun::WaitAndShowProgress, this);
+    // The first slot on the program's own thread: where it is the only one,
+    // the decoders are loaded, if at all, by this thread, which outlives
+    // every other (Qt's main thread, as above).
+    Slot(ThreadsOf(0, slotCount));
     for (std::thread& worker : workers) worker.join();
     bar_.Finish();
     return results_;
