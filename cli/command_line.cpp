@@ -105,6 +105,7 @@ ReadArguments ReadCommandLine(const std::vector<std::string>& arguments,
                               const std::vector<ArgumentOption>& options) {
   std::vector<std::string> words = arguments;
   std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   const int argc = static_cast<int>(words.size());

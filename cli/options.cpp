@@ -114,6 +114,7 @@ std::vector<OptionText> AllOptions() {
 
 std::vector<ArgumentOption> ArgumentOptions(const std::vector<OptionText>& all) {
   std::vector<ArgumentOption> options;
+  options.reserve(all.size());
   for (const OptionText& o : all) options.push_back({o.name, o.shortName, *o.valueName != 0});
   return options;
 }
@@ -318,6 +319,7 @@ HelpEntry OptionEntry(const OptionText& o) {
 
 std::string Help(const std::string& program, const std::vector<OptionText>& all) {
   std::vector<HelpEntry> options;
+  options.reserve(all.size());
   for (const OptionText& o : all) options.push_back(OptionEntry(o));
   const std::vector<HelpEntry> arguments = {
       {"LEFT", "LEFT",
