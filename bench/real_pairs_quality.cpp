@@ -28,8 +28,10 @@
 // it), then --auto --refine.
 //
 //   zorn_real_pairs_quality [testdata folder] [--scenes a,b] [--row-cost N]
-//                           [--keystone]  the turned cameras alone, each with
-//                                         what --align made of it
+//                           [--planes] [--keystone]
+//
+// --planes runs the stages after the refined search (zorn-cli's --planes);
+// --keystone the turned cameras alone, each with what --align made of it.
 
 #include <opencv2/calib3d.hpp>
 #include <opencv2/core.hpp>
@@ -503,6 +505,8 @@ int main(int argc, char* argv[]) {
       keystoneOnly = true;
     } else if (arg == "--row-cost" && i + 1 < argc) {
       zorn::gParams.rowCost = std::atoi(argv[++i]);
+    } else if (arg == "--planes") {
+      zorn::gParams.planes = zorn::gParams.edges = true;
     } else {
       root = arg;
     }

@@ -162,6 +162,91 @@ bool RobustPlane(const std::vector<Point>& points, std::uint32_t seed, const Pla
   return Support(points, best, params.inlier) >= params.leastSupport * static_cast<double>(points.size());
 }
 
+// The pixels of every segment in the order of the frame, all in one array:
+// segment k's are first[k] .. first[k + 1].
+struct SegmentPixels {
+  std::vector<std::size_t> first;
+  std::vector<std::size_t> pixels;
+  SegmentPixels(const std::vector<std::int32_t>& label, std::int32_t count)
+      : first(static_cast<std::size_t>(count) + 1, 0), pixels(label.size()) {
+    for (const std::int32_t k : label) ++first[static_cast<std::size_t>(k) + 1];
+    std::partial_sum(first.begin(), first.end(), first.begin());
+    std::vector<std::size_t> next(first.begin(), first.end() - 1);
+    for (std::size_t at = 0; at < label.size(); ++at) pixels[next[label[at]]++] = at;
+  }
+};
+
+std::array<double, 3> operator-(const std::array<double, 3>& a, const std::array<double, 3>& b) {
+  return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+}
+
+double Squared(const std::array<double, 3>& v) { return v[0] * v[0] + v[1] * v[1] + v[2] * v[2]; }
+
+// The mean colour of each of `count` segments.
+std::vector<std::array<double, 3>> MeanColours(const FramePlanes& right,
+                                               const std::vector<std::int32_t>& label, std::int32_t count) {
+  std::vector<std::array<double, 3>> mean(static_cast<std::size_t>(count), {0, 0, 0});
+  std::vector<int> size(static_cast<std::size_t>(count), 0);
+  const int w = right.Width();
+  for (int y = 0; y < right.Height(); ++y) {
+    const std::int32_t* labelRow = label.data() + static_cast<std::size_t>(y) * w;
+    for (int x = 0; x < w; ++x) {
+      for (int i = 0; i < 3; ++i) mean[labelRow[x]][i] += right.Colour(i, y)[x];
+      ++size[labelRow[x]];
+    }
+  }
+  for (std::int32_t k = 0; k < count; ++k)
+    for (double& channel : mean[k]) channel /= std::max(size[k], 1);
+  return mean;
+}
+
+// The column and the row of pixel `at` of a frame `w` pixels wide.
+double Column(std::size_t at, int w) { return static_cast<double>(at % static_cast<std::size_t>(w)); }
+double Row(std::size_t at, int w) {
+  const std::size_t row = at / static_cast<std::size_t>(w);
+  return static_cast<double>(row);
+}
+
+// Pixels labelled 0 .. count - 1 whose planes are fitted apart, and how far
+// from its plane a checked offset may lie and still be taken by it.
+struct Fit {
+  const std::vector<std::int32_t>& label;
+  std::int32_t count;
+  float reach;
+};
+
+void FitPlanes(const FramePlanes& right, const Fit& of, std::span<float> fitted,
+               std::span<const std::uint8_t> checked, float low, float high,
+               std::vector<std::uint8_t>& replaced, const PlaneParams& params) {
+  const int w = right.Width();
+  const std::int32_t count = of.count;
+  const SegmentPixels segments(of.label, count);
+  // Each segment alone, its own seed: the same offsets on any number of
+  // threads, and no two segments touch the same pixel.
+  const auto fit = [&](std::int32_t k) {
+    const std::size_t* begin = segments.pixels.data() + segments.first[k];
+    const std::size_t* end = segments.pixels.data() + segments.first[k + 1];
+    std::vector<Point> points;
+    for (const std::size_t* p = begin; p != end; ++p)
+      if (checked[*p] && std::isfinite(fitted[*p])) points.push_back({Column(*p, w), Row(*p, w), fitted[*p]});
+    if (static_cast<int>(points.size()) < params.leastChecked) return;
+    Plane plane;
+    if (!RobustPlane(points, static_cast<std::uint32_t>(k) * 2654435761u + 1, params, plane)) return;
+    for (const std::size_t* p = begin; p != end; ++p) {
+      const std::size_t at = *p;
+      const double onPlane = plane.At(Column(at, w), Row(at, w));
+      if (!std::isfinite(fitted[at])) continue;
+      const double off = std::fabs(fitted[at] - onPlane);
+      if (checked[at] && (off <= params.inlier || off > of.reach)) continue;
+      fitted[at] = std::clamp(static_cast<float>(onPlane), low, high);
+      replaced[at] = 1;
+    }
+  };
+  MarkedParallelFor(count, 16, [&](std::int32_t first, std::int32_t end) {
+    for (std::int32_t k = first; k != end; ++k) fit(k);
+  });
+}
+
 }  // namespace
 
 std::vector<std::int32_t> Segments(const FramePlanes& right, const PlaneParams& params) {
@@ -177,52 +262,46 @@ std::vector<std::int32_t> Segments(const FramePlanes& right, const PlaneParams& 
   return label;
 }
 
-// The pixels of every segment in the order of the frame, all in one array:
-// segment k's are first[k] .. first[k + 1].
-struct SegmentPixels {
-  std::vector<std::size_t> first;
-  std::vector<std::size_t> pixels;
-  SegmentPixels(const std::vector<std::int32_t>& label, std::int32_t count)
-      : first(static_cast<std::size_t>(count) + 1, 0), pixels(label.size()) {
-    for (const std::int32_t k : label) ++first[static_cast<std::size_t>(k) + 1];
-    std::partial_sum(first.begin(), first.end(), first.begin());
-    std::vector<std::size_t> next(first.begin(), first.end() - 1);
-    for (std::size_t at = 0; at < label.size(); ++at) pixels[next[label[at]]++] = at;
-  }
-};
+std::vector<std::int32_t> Regions(const FramePlanes& right, const std::vector<std::int32_t>& segments,
+                                  std::int32_t count, double alike) {
+  const std::vector<std::array<double, 3>> mean = MeanColours(right, segments, count);
+  std::vector<std::int32_t> parent(static_cast<std::size_t>(count));
+  std::iota(parent.begin(), parent.end(), 0);
+  const auto root = [&](std::int32_t k) {
+    while (parent[k] != k) k = parent[k] = parent[parent[k]];
+    return k;
+  };
+  const auto join = [&](std::int32_t a, std::int32_t b) {
+    if (a == b || Squared(mean[a] - mean[b]) > alike * alike) return;
+    a = root(a), b = root(b);
+    if (a != b) parent[std::max(a, b)] = std::min(a, b);
+  };
+  const int w = right.Width(), h = right.Height();
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const std::size_t at = static_cast<std::size_t>(y) * w + x;
+      if (x + 1 < w) join(segments[at], segments[at + 1]);
+      if (y + 1 < h) join(segments[at], segments[at + w]);
+    }
+  std::vector<std::int32_t> region(segments.size());
+  for (std::size_t at = 0; at < segments.size(); ++at) region[at] = root(segments[at]);
+  return region;
+}
 
 void FitSegmentPlanes(const FramePlanes& right, std::span<float> fitted,
                       std::span<const std::uint8_t> checked, float low, float high,
                       std::vector<std::uint8_t>& replaced, const PlaneParams& params) {
-  const int w = right.Width();
   const std::vector<std::int32_t> label = Segments(right, params);
   const std::int32_t count = label.empty() ? 0 : *std::max_element(label.begin(), label.end()) + 1;
-  const SegmentPixels segments(label, count);
   replaced.assign(label.size(), 0);
-  // Each segment alone, its own seed: the same offsets on any number of
-  // threads, and no two segments touch the same pixel.
-  const auto fit = [&](std::int32_t k) {
-    const std::size_t* begin = segments.pixels.data() + segments.first[k];
-    const std::size_t* end = segments.pixels.data() + segments.first[k + 1];
-    std::vector<Point> points;
-    for (const std::size_t* p = begin; p != end; ++p)
-      if (checked[*p] && std::isfinite(fitted[*p]))
-        points.push_back({static_cast<double>(*p % w), static_cast<double>(*p / w), fitted[*p]});
-    if (static_cast<int>(points.size()) < params.leastChecked) return;
-    Plane plane;
-    if (!RobustPlane(points, static_cast<std::uint32_t>(k) * 2654435761u + 1, params, plane)) return;
-    for (const std::size_t* p = begin; p != end; ++p) {
-      const std::size_t at = *p;
-      const double onPlane = plane.At(static_cast<double>(at % w), static_cast<double>(at / w));
-      if (!std::isfinite(fitted[at])) continue;
-      if (checked[at] && std::fabs(fitted[at] - onPlane) <= params.inlier) continue;
-      fitted[at] = std::clamp(static_cast<float>(onPlane), low, high);
-      replaced[at] = 1;
-    }
-  };
-  MarkedParallelFor(count, 16, [&](std::int32_t first, std::int32_t end) {
-    for (std::int32_t k = first; k != end; ++k) fit(k);
-  });
+  // Regions first: semi-global matching drags a near object's offsets some
+  // pixels into a textureless background beside it, as a ramp that the
+  // segments along the edge hold as their own plane; the region's plane,
+  // held by the whole background, does not follow it.
+  const std::vector<std::int32_t> region = Regions(right, label, count, params.alike);
+  FitPlanes(right, {region, count, params.regionReach}, fitted, checked, low, high, replaced, params);
+  FitPlanes(right, {label, count, std::numeric_limits<float>::infinity()}, fitted, checked, low, high,
+            replaced, params);
 }
 
 }  // namespace zorn::refine

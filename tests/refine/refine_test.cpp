@@ -778,6 +778,60 @@ TEST(SegmentPlanes, StraysAndFilledOffsetsTakeTheirSegmentsPlane) {
   EXPECT_EQ(moved, strays);
 }
 
+// A near surface's offsets spill over its edge into a wide textureless
+// background as a ramp eight pixels long, and a patch of the background's
+// colour lies three pixels nearer: the background's region takes the ramp
+// back onto its plane (within a pixel: the ramp's first steps lie near
+// enough to support the plane and stay), keeps the patch (another surface)
+// and leaves the near surface alone.  Segments alone keep the ramp: each
+// along the edge holds it as its own plane.
+TEST(SegmentPlanes, ARampIntoATexturelessBackgroundTakesTheBackgroundsPlane) {
+  const int width = 128, height = 64, edge = 90, ramp = 8;
+  const auto inPatch = [](int x, int y) { return x >= 14 && x < 28 && y >= 28 && y < 42; };
+  test::Picture picture{width, height,
+                        std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 3)};
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      for (int c = 0; c < 3; ++c)
+        picture.At(x, y)[c] = static_cast<std::uint8_t>(
+            x >= edge ? 190 - 30 * c + (x * 5 + y * 3) % 23 : 30 + (x + 2 * y) % 3 + (inPatch(x, y) ? 4 : 0));
+  WorkingState state;
+  test::PutFrame(state, false, picture);
+  const refine::FramePlanes right(state, false, 1);
+  const auto background = [](int x, int y) { return static_cast<float>(4.0 + 0.02 * x + 0.01 * y); };
+  const float nearOffset = 9.0f;
+  std::vector<float> truth(static_cast<std::size_t>(width) * height), spilt(truth.size());
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const std::size_t at = static_cast<std::size_t>(y) * width + x;
+      truth[at] = x >= edge ? nearOffset : background(x, y) + (inPatch(x, y) ? 3.0f : 0.0f);
+      const int intoRamp = x - (edge - ramp);
+      spilt[at] =
+          intoRamp >= 0 && x < edge ? background(x, y) + 0.25f * static_cast<float>(intoRamp + 1) : truth[at];
+    }
+  const std::vector<std::uint8_t> checked(truth.size(), 1);
+  const auto planesOf = [&](const refine::PlaneParams& params) {
+    std::vector<float> fitted = spilt;
+    std::vector<std::uint8_t> replaced;
+    refine::FitSegmentPlanes(right, fitted, checked, 3.0f, 10.0f, replaced, params);
+    return fitted;
+  };
+  const std::vector<float> fitted = planesOf({});
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const std::size_t at = static_cast<std::size_t>(y) * width + x;
+      ASSERT_NEAR(fitted[at], truth[at], 1.0f) << x << ", " << y;
+    }
+  refine::PlaneParams segmentsAlone;
+  segmentsAlone.alike = 0;
+  const std::vector<float> alone = planesOf(segmentsAlone);
+  int offTheBackground = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = edge - ramp; x < edge; ++x)
+      offTheBackground += std::fabs(alone[static_cast<std::size_t>(y) * width + x] - background(x, y)) > 1;
+  EXPECT_GT(offTheBackground, height);
+}
+
 // A near square whose offsets spill three pixels over its left and right
 // edges into the background, on a slanted background: the spill goes back
 // to the picture's edge, the slant keeps its fractions, an unknown offset
