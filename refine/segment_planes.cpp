@@ -213,12 +213,34 @@ struct Fit {
   const std::vector<std::int32_t>& label;
   std::int32_t count;
   float reach;
+  // Within this many pixels of an offset, at least params.localSupport of
+  // the part's checked offsets must lie on its plane for the plane to take
+  // it (0: the plane takes it anyway).
+  int around = 0;
 };
+
+// Whether plane `k` holds near pixel `at`: the share of the checked offsets
+// of part k around it that lie on the plane, every other row and column.
+bool HeldAround(std::size_t at, std::int32_t k, const Plane& plane, const Fit& of, int w, int h,
+                std::span<const float> fitted, std::span<const std::uint8_t> checked,
+                const PlaneParams& params) {
+  const int x = static_cast<int>(at % static_cast<std::size_t>(w));
+  const int y = static_cast<int>(at / static_cast<std::size_t>(w));
+  int counted = 0, onPlane = 0;
+  for (int v = std::max(0, y - of.around); v <= std::min(h - 1, y + of.around); v += 2)
+    for (int u = std::max(0, x - of.around); u <= std::min(w - 1, x + of.around); u += 2) {
+      const std::size_t q = static_cast<std::size_t>(v) * w + u;
+      if (of.label[q] != k || !checked[q] || !std::isfinite(fitted[q])) continue;
+      ++counted;
+      onPlane += std::fabs(fitted[q] - plane.At(u, v)) <= params.inlier;
+    }
+  return onPlane >= params.localSupport * counted;
+}
 
 void FitPlanes(const FramePlanes& right, const Fit& of, std::span<float> fitted,
                std::span<const std::uint8_t> checked, float low, float high,
                std::vector<std::uint8_t>& replaced, const PlaneParams& params) {
-  const int w = right.Width();
+  const int w = right.Width(), h = right.Height();
   const std::int32_t count = of.count;
   const SegmentPixels segments(of.label, count);
   // Each segment alone, its own seed: the same offsets on any number of
@@ -232,13 +254,19 @@ void FitPlanes(const FramePlanes& right, const Fit& of, std::span<float> fitted,
     if (static_cast<int>(points.size()) < params.leastChecked) return;
     Plane plane;
     if (!RobustPlane(points, static_cast<std::uint32_t>(k) * 2654435761u + 1, params, plane)) return;
+    // Decided first, then written: each decision reads the offsets as the
+    // search left them.
+    std::vector<std::size_t> taken;
     for (const std::size_t* p = begin; p != end; ++p) {
       const std::size_t at = *p;
-      const double onPlane = plane.At(Column(at, w), Row(at, w));
       if (!std::isfinite(fitted[at])) continue;
-      const double off = std::fabs(fitted[at] - onPlane);
+      const double off = std::fabs(fitted[at] - plane.At(Column(at, w), Row(at, w)));
       if (checked[at] && (off <= params.inlier || off > of.reach)) continue;
-      fitted[at] = std::clamp(static_cast<float>(onPlane), low, high);
+      if (of.around > 0 && !HeldAround(at, k, plane, of, w, h, fitted, checked, params)) continue;
+      taken.push_back(at);
+    }
+    for (const std::size_t at : taken) {
+      fitted[at] = std::clamp(static_cast<float>(plane.At(Column(at, w), Row(at, w))), low, high);
       replaced[at] = 1;
     }
   };
@@ -299,7 +327,8 @@ void FitSegmentPlanes(const FramePlanes& right, std::span<float> fitted,
   // segments along the edge hold as their own plane; the region's plane,
   // held by the whole background, does not follow it.
   const std::vector<std::int32_t> region = Regions(right, label, count, params.alike);
-  FitPlanes(right, {region, count, params.regionReach}, fitted, checked, low, high, replaced, params);
+  FitPlanes(right, {region, count, params.regionReach, params.regionAround}, fitted, checked, low, high,
+            replaced, params);
   FitPlanes(right, {label, count, std::numeric_limits<float>::infinity()}, fitted, checked, low, high,
             replaced, params);
 }

@@ -26,6 +26,11 @@ struct PlaneParams {
   // A region's plane takes a checked offset only this close to it: farther
   // off lies another surface of the same colour.
   float regionReach = 2.0f;
+  // A region's plane takes an offset only where it holds around it: within
+  // this many pixels at least localSupport of the region's checked offsets
+  // lie on it.  A large region's plane may be a pixel off in a part of it.
+  int regionAround = 10;
+  double localSupport = 0.5;
 };
 
 // Labels of the segments, W x H, [y][x] with y counted from the bottom.

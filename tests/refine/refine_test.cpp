@@ -780,21 +780,26 @@ TEST(SegmentPlanes, StraysAndFilledOffsetsTakeTheirSegmentsPlane) {
 
 // A near surface's offsets spill over its edge into a wide textureless
 // background as a ramp eight pixels long, and a patch of the background's
-// colour lies three pixels nearer: the background's region takes the ramp
-// back onto its plane (within a pixel: the ramp's first steps lie near
-// enough to support the plane and stay), keeps the patch (another surface)
-// and leaves the near surface alone.  Segments alone keep the ramp: each
+// colour lies three pixels nearer and another 1.2 pixels: the background's
+// region takes the ramp back onto its plane (within a pixel: the ramp's
+// first steps lie near enough to support the plane and stay), keeps the
+// patch (another surface) and the middle of the bulge (its plane does not
+// hold there) and leaves the near surface alone.  Segments alone keep the ramp: each
 // along the edge holds it as its own plane.
 TEST(SegmentPlanes, ARampIntoATexturelessBackgroundTakesTheBackgroundsPlane) {
-  const int width = 128, height = 64, edge = 90, ramp = 8;
+  const int width = 192, height = 64, edge = 154, ramp = 8;
   const auto inPatch = [](int x, int y) { return x >= 14 && x < 28 && y >= 28 && y < 42; };
+  const auto inBulge = [](int x, int y) { return x >= 60 && x < 84 && y >= 20 && y < 44; };
+  // Where most of the region around lies on the bulge.
+  const auto inBulgesMiddle = [](int x, int y) { return x >= 68 && x < 76 && y >= 28 && y < 36; };
   test::Picture picture{width, height,
                         std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 3)};
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x)
       for (int c = 0; c < 3; ++c)
         picture.At(x, y)[c] = static_cast<std::uint8_t>(
-            x >= edge ? 190 - 30 * c + (x * 5 + y * 3) % 23 : 30 + (x + 2 * y) % 3 + (inPatch(x, y) ? 4 : 0));
+            x >= edge ? 190 - 30 * c + (x * 5 + y * 3) % 23
+                      : 30 + (x + 2 * y) % 3 + (inPatch(x, y) || inBulge(x, y) ? 4 : 0));
   WorkingState state;
   test::PutFrame(state, false, picture);
   const refine::FramePlanes right(state, false, 1);
@@ -804,7 +809,9 @@ TEST(SegmentPlanes, ARampIntoATexturelessBackgroundTakesTheBackgroundsPlane) {
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
       const std::size_t at = static_cast<std::size_t>(y) * width + x;
-      truth[at] = x >= edge ? nearOffset : background(x, y) + (inPatch(x, y) ? 3.0f : 0.0f);
+      truth[at] = x >= edge
+                      ? nearOffset
+                      : background(x, y) + (inPatch(x, y) ? 3.0f : 0.0f) + (inBulge(x, y) ? 1.2f : 0.0f);
       const int intoRamp = x - (edge - ramp);
       spilt[at] =
           intoRamp >= 0 && x < edge ? background(x, y) + 0.25f * static_cast<float>(intoRamp + 1) : truth[at];
@@ -820,7 +827,11 @@ TEST(SegmentPlanes, ARampIntoATexturelessBackgroundTakesTheBackgroundsPlane) {
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
       const std::size_t at = static_cast<std::size_t>(y) * width + x;
-      ASSERT_NEAR(fitted[at], truth[at], 1.0f) << x << ", " << y;
+      if (inBulgesMiddle(x, y)) {
+        ASSERT_EQ(fitted[at], truth[at]) << x << ", " << y;
+      } else if (!inBulge(x, y)) {
+        ASSERT_NEAR(fitted[at], truth[at], 1.0f) << x << ", " << y;
+      }
     }
   refine::PlaneParams segmentsAlone;
   segmentsAlone.alike = 0;
