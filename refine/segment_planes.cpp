@@ -7,6 +7,7 @@
 #include <numeric>
 #include <random>
 
+#include "refine/fresh_arrays.h"
 #include "search/tbb_handoff.h"
 
 namespace zorn::refine {
@@ -166,9 +167,9 @@ bool RobustPlane(const std::vector<Point>& points, std::uint32_t seed, const Pla
 // segment k's are first[k] .. first[k + 1].
 struct SegmentPixels {
   std::vector<std::size_t> first;
-  std::vector<std::size_t> pixels;
+  Fresh<std::size_t> pixels;  // every element placed once before any is read
   SegmentPixels(const std::vector<std::int32_t>& label, std::int32_t count)
-      : first(static_cast<std::size_t>(count) + 1, 0), pixels(label.size()) {
+      : first(static_cast<std::size_t>(count) + 1, 0), pixels(FreshArray<std::size_t>(label.size())) {
     for (const std::int32_t k : label) ++first[static_cast<std::size_t>(k) + 1];
     std::partial_sum(first.begin(), first.end(), first.begin());
     std::vector<std::size_t> next(first.begin(), first.end() - 1);
@@ -207,6 +208,11 @@ double Row(std::size_t at, int w) {
   return static_cast<double>(row);
 }
 
+// A plane is fitted to at most about this many pixels of a segment or
+// region: more would weigh a large region's plane no better, and it is
+// fitted on one thread.
+constexpr std::size_t kFittedPixels = 8192;
+
 // Pixels labelled 0 .. count - 1 whose planes are fitted apart, and how far
 // from its plane a checked offset may lie and still be taken by it.
 struct Fit {
@@ -217,6 +223,8 @@ struct Fit {
   // the part's checked offsets must lie on its plane for the plane to take
   // it (0: the plane takes it anyway).
   int around = 0;
+  // Where not empty, only the parts marked here are fitted.
+  std::span<const std::uint8_t> only = {};
 };
 
 // Whether plane `k` holds near pixel `at`: the share of the checked offsets
@@ -246,11 +254,16 @@ void FitPlanes(const FramePlanes& right, const Fit& of, std::span<float> fitted,
   // Each segment alone, its own seed: the same offsets on any number of
   // threads, and no two segments touch the same pixel.
   const auto fit = [&](std::int32_t k) {
-    const std::size_t* begin = segments.pixels.data() + segments.first[k];
-    const std::size_t* end = segments.pixels.data() + segments.first[k + 1];
+    if (!of.only.empty() && !of.only[k]) return;
+    const std::size_t* begin = segments.pixels.get() + segments.first[k];
+    const std::size_t* end = segments.pixels.get() + segments.first[k + 1];
+    // A large region's plane is fitted to every step-th of its pixels.
+    const auto pixels = static_cast<std::size_t>(end - begin);
+    const std::size_t step = std::max<std::size_t>(1, pixels / kFittedPixels);
     std::vector<Point> points;
-    for (const std::size_t* p = begin; p != end; ++p)
-      if (checked[*p] && std::isfinite(fitted[*p])) points.push_back({Column(*p, w), Row(*p, w), fitted[*p]});
+    for (std::size_t i = 0; i < pixels; i += step)
+      if (const std::size_t at = begin[i]; checked[at] && std::isfinite(fitted[at]))
+        points.push_back({Column(at, w), Row(at, w), fitted[at]});
     if (static_cast<int>(points.size()) < params.leastChecked) return;
     Plane plane;
     if (!RobustPlane(points, static_cast<std::uint32_t>(k) * 2654435761u + 1, params, plane)) return;
@@ -327,8 +340,11 @@ void FitSegmentPlanes(const FramePlanes& right, std::span<float> fitted,
   // segments along the edge hold as their own plane; the region's plane,
   // held by the whole background, does not follow it.
   const std::vector<std::int32_t> region = Regions(right, label, count, params.alike);
-  FitPlanes(right, {region, count, params.regionReach, params.regionAround}, fitted, checked, low, high,
-            replaced, params);
+  // A region of one segment is that segment, fitted next.
+  std::vector<std::uint8_t> joined(static_cast<std::size_t>(count), 0);
+  for (std::size_t at = 0; at < label.size(); ++at) joined[region[at]] |= region[at] != label[at];
+  FitPlanes(right, {region, count, params.regionReach, params.regionAround, joined}, fitted, checked, low,
+            high, replaced, params);
   FitPlanes(right, {label, count, std::numeric_limits<float>::infinity()}, fitted, checked, low, high,
             replaced, params);
 }
