@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <new>
 
@@ -212,6 +213,20 @@ OutputContext ContextOf(const WorkingState& state, const CliOptions& chosen, con
   return context;
 }
 
+// A finished run's files are on the disk and its messages written.  What
+// is left, handing back the working state's blocks and stopping oneTBB's
+// threads one by one, the kernel does at the process's end anyway, and
+// sooner (some 0.7 ms of a small run's 25).  The sanitizer builds go the
+// whole way, so that their leak checks still see every block handed back.
+int Finished() {
+#ifdef ZORN_SANITIZED
+  return kDone;
+#else
+  std::fflush(nullptr);
+  std::_Exit(kDone);
+#endif
+}
+
 }  // namespace
 
 SearchSummary RunPair(WorkingState& state, const CliOptions& options, bool showProgress,
@@ -255,7 +270,7 @@ int Run(const CliOptions& options) {
         });
     if (speak) std::fprintf(stderr, "%s\n", SummaryLine(summary).c_str());
     if (options.timings) std::fprintf(stderr, "zorn-cli: %s\n", TimingsLine(summary).c_str());
-    return kDone;
+    return Finished();
   } catch (const std::exception&) {
     const Failure failure = FailureOf(std::current_exception(), options.refine);
     std::fprintf(stderr, "zorn-cli: %s\n", failure.message.c_str());

@@ -19,7 +19,9 @@ using NoticeSink = std::function<void(const std::string& notice)>;
 SearchSummary RunPair(WorkingState& state, const CliOptions& options, bool showProgress,
                       const NoticeSink& notice);
 
-// Returns the exit code; every refusal has been written to stderr.
+// Returns the exit code; every refusal has been written to stderr.  A run
+// that succeeds ends the process itself once its files and messages are
+// out (in the sanitizer builds it returns kDone).
 int Run(const CliOptions& options);
 
 }  // namespace zorn::cli

@@ -11,7 +11,12 @@
 namespace zorn {
 namespace {
 
-constexpr std::size_t kFlushBytes = 1 << 20;
+// Bytes gathered before they go to the file.  Each 4 KiB page of fresh
+// memory costs a page fault the first time it is written, some 15 us on a
+// virtual machine, so the buffer is kept small enough that its few pages
+// are soon reused: a larger one made a megabyte of faults for a one-third
+// megabyte depth map, against a few more write() calls.
+constexpr std::size_t kFlushBytes = 64 << 10;
 
 // Errors with which open() says that the file system (or the kernel) has no
 // unnamed temporary files.
@@ -77,19 +82,29 @@ void AtomicFile::KeepIdentity() {
   if (::fchmod(fd_, st.st_mode & 0777) != 0) Fail(errno);
 }
 
+// A run of bytes as large as the buffer goes to the file straight from the
+// caller's memory, after what was gathered before it: copied, it would
+// only grow the buffer into as much fresh memory.
 void AtomicFile::Write(const std::uint8_t* bytes, std::size_t count) {
-  pending_.insert(pending_.end(), bytes, bytes + count);
-  if (pending_.size() >= kFlushBytes) Flush();
+  if (pending_.size() + count > kFlushBytes) Flush();
+  if (count >= kFlushBytes)
+    WriteAll(bytes, count);
+  else
+    pending_.insert(pending_.end(), bytes, bytes + count);
 }
 
-void AtomicFile::Flush() {
+void AtomicFile::WriteAll(const std::uint8_t* bytes, std::size_t count) {
   std::size_t done = 0;
-  while (done < pending_.size()) {
-    const ssize_t n = ::write(fd_, pending_.data() + done, pending_.size() - done);
+  while (done < count) {
+    const ssize_t n = ::write(fd_, bytes + done, count - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) Fail(n < 0 ? errno : ENOSPC);
     done += static_cast<std::size_t>(n);
   }
+}
+
+void AtomicFile::Flush() {
+  WriteAll(pending_.data(), pending_.size());
   pending_.clear();
 }
 

@@ -48,6 +48,7 @@ class AtomicFile {
   void OpenTemporary(Temporary temporary);
   void KeepIdentity();
   void NameTemporary();
+  void WriteAll(const std::uint8_t* bytes, std::size_t count);
   void Flush();
 
   std::string given_;

@@ -49,13 +49,22 @@ void WriteHeader(WorkingState& state, AtomicFile& file, const OutputSize& size) 
 }
 
 // Signed averages over a source rectangle, written as their low 8 bits.
+// At the frame's own width every rectangle is one pixel (and most are in a
+// wider picture), whose value is its average: no division.
 struct Rectangle {
   Span columns;
   Span rows;
   int Count() const { return (columns.last - columns.first + 1) * (rows.last - rows.first + 1); }
+  bool OnePixel() const { return columns.first == columns.last && rows.first == rows.last; }
 };
 
 void AverageColour(const WorkingState& state, const Rectangle& r, std::uint8_t* bgr) {
+  if (r.OnePixel()) {
+    for (int c = 0; c < 3; ++c)
+      bgr[c] = static_cast<std::uint8_t>(
+          state.RightFrame[WorkingState::FrameIndex(r.columns.first, r.rows.first, c)]);
+    return;
+  }
   std::int32_t sums[3] = {0, 0, 0};
   for (int x = r.columns.first; x <= r.columns.last; ++x)
     for (int y = r.rows.first; y <= r.rows.last; ++y)
@@ -64,6 +73,7 @@ void AverageColour(const WorkingState& state, const Rectangle& r, std::uint8_t* 
 }
 
 std::uint8_t AverageDepth(const WorkingState& state, const Rectangle& r) {
+  if (r.OnePixel()) return static_cast<std::uint8_t>(state.Depth(r.columns.first, r.rows.first));
   std::int32_t sum = 0;
   for (int x = r.columns.first; x <= r.columns.last; ++x)
     for (int y = r.rows.first; y <= r.rows.last; ++y) sum += state.Depth(x, y);

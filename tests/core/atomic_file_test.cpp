@@ -239,6 +239,34 @@ TEST(AtomicFile, AnUncommittedSaveLeavesTheEarlierFileAndNothingElse) {
   }
 }
 
+// The bytes of runs of these sizes, one after the other, each byte telling
+// its place: a run written out of turn, twice or not at all shows.
+TEST(AtomicFile, KeepsEveryByteInTheOrderWritten) {
+  const std::vector<std::vector<std::size_t>> runs{
+      {1, 7, 3},                                // gathered only
+      {100'000},                                // one run larger than any buffer
+      {5, 3 << 20, 9},                          // a large run between small ones
+      {65'535, 1, 65'536, 2, 131'073, 64'000},  // around powers of two
+      std::vector<std::size_t>(3'000, 1'152),   // the rows of a picture, 3.4 MB
+  };
+  TempDir dir;
+  for (const auto& sizes : runs) {
+    SCOPED_TRACE(sizes.size());
+    std::vector<std::uint8_t> all;
+    AtomicFile file(dir.File("t.bin"));
+    for (const std::size_t size : sizes) {
+      std::vector<std::uint8_t> run(size);
+      for (std::uint8_t& byte : run) {
+        byte = static_cast<std::uint8_t>(all.size() * 7 % 251);
+        all.push_back(byte);
+      }
+      file.Write(run.data(), run.size());
+    }
+    file.Commit();
+    EXPECT_TRUE(ReadBytes(dir.File("t.bin")) == all);
+  }
+}
+
 // A writer killed after it has written, before it has committed.
 void KilledMidSave(const std::string& path, Temporary kind) {
   const pid_t child = ::fork();
