@@ -833,6 +833,11 @@ TEST(SegmentPlanes, ARampIntoATexturelessBackgroundTakesTheBackgroundsPlane) {
         ASSERT_NEAR(fitted[at], truth[at], 1.0f) << x << ", " << y;
       }
     }
+  // The regions and the segments on one thread give the same offsets.
+  tbb::task_arena oneThread(1);
+  std::vector<float> onOneThread;
+  oneThread.execute([&] { onOneThread = planesOf({}); });
+  EXPECT_EQ(onOneThread, fitted);
   refine::PlaneParams segmentsAlone;
   segmentsAlone.alike = 0;
   const std::vector<float> alone = planesOf(segmentsAlone);
